@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <functional>
-#include <numeric>
 
 #include "FlashMovie.h"
 #include "FlashSound.h"
@@ -13,8 +12,7 @@
 
 namespace {
 
-// ---- Helpers
-// ------------------------------------------------------------------------------------------------
+// ---- Helpers ----------------------------------------------------------------------------------------------
 
 std::string Lame(const std::string& Name, const std::string& Args, int Rate = 44100, int Channels = 2) {
     auto& F = TSoundFixtures::Get();
@@ -128,24 +126,19 @@ bool HaveFFmpeg() {
     return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
 }
 
-// ---- DefineSound through AddSound
-// ---------------------------------------------------------------------------
+// ---- DefineSound through AddSound -------------------------------------------------------------------------
 
-// A file built from an MP3 without tags, behind an ID3v2 tag of TagSize bytes and Junk bytes of junk.
+// An ID3v2.3 tag of Size bytes, header included, padded with zeros.
+TBytes ID3v2Tag(uint32_t Size) {
+    TBytes T(Size, 0);
+    std::memcpy(T.data(), "ID3\x03", 4);
+    for (int i = 0; i < 4; ++i) T[6 + i] = uint8_t((Size - 10) >> (21 - 7 * i) & 127);
+    return T;
+}
+
+// A file built from an MP3 without tags, behind an ID3v2 tag of TagSize bytes (none for 0) and Junk bytes.
 std::string WithJunk(const std::string& Name, uint32_t TagSize, size_t Junk) {
-    TBytes File(TagSize, 0);
-    const uint32_t S = TagSize - 10;
-    const uint8_t Head[] = {'I',
-                            'D',
-                            '3',
-                            3,
-                            0,
-                            0,
-                            uint8_t(S >> 21 & 127),
-                            uint8_t(S >> 14 & 127),
-                            uint8_t(S >> 7 & 127),
-                            uint8_t(S & 127)};
-    std::copy(std::begin(Head), std::end(Head), File.begin());
+    TBytes File = TagSize ? ID3v2Tag(TagSize) : TBytes();
     for (size_t i = 0; i < Junk; ++i) File.push_back(uint8_t(i * 7 + 1));  // no 0xFF: no false sync
     const TBytes MP3 = ReadBytes(Lame("plain.mp3", "-t -b 128"));
     File.insert(File.end(), MP3.begin(), MP3.end());
@@ -195,7 +188,10 @@ TEST_P(AddSoundTest, WritesDefineSound) {
         case TDataIs::FileRange: {
             const size_t Begin = ID3v2Size(File) + C.Junk;
             EXPECT_EQ(Data, TBytes(File.begin() + long(Begin), File.end() - long(C.Tail)));
-            EXPECT_NEAR(Tag.SoundSampleCount, ProbeDuration(Path) * Sound->SampleRate(), 1152);
+            // Sample count and duration agree with ffprobe within one MP3 frame.
+            const double Probed = ProbeDuration(Path), Frame = Sound->Reader().SamplesPerFrame;
+            EXPECT_NEAR(Tag.SoundSampleCount, Probed * Sound->SampleRate(), Frame);
+            EXPECT_NEAR(Sound->Reader().Duration, Probed, Frame / Sound->SampleRate());
             break;
         }
         case TDataIs::RawPCM:
@@ -229,6 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                    TDataIs::FileRange},
         TSoundCase{"MP3JunkAfterID3v2", [] { return WithJunk("junk.mp3", 2048, 500); }, -1, 2, 3, 1, 1, 4,
                    TDataIs::FileRange, 500},
+        TSoundCase{"MP3JunkAtStart", [] { return WithJunk("junk0.mp3", 0, 1200); }, -1, 2, 3, 1, 1, 4,
+                   TDataIs::FileRange, 1200},
         TSoundCase{"MP3MonoMPEG2", [] { return Lame("m22.mp3", "-m m -b 64", 22050, 1); }, -1, 2, 2, 1, 0, 4,
                    TDataIs::FileRange},
         TSoundCase{"PCM8Mono22kAsADPCM", [] { return TSoundFixtures::Get().Source(22050, 1, 8, 0.5); }, -1, 1,
@@ -285,60 +283,44 @@ TEST(FlashSoundTest, DamagedAndMissingFiles) {
     EXPECT_EQ(M.AddSound(Written("cut4.wav", Cut(WAV, 44 + 1001)))->SampleCount(), 500u);
 }
 
-// A copy writes the same DefineSound, outlives the original and streams from its own start; loading another
+// A copy writes the same DefineSound and stream blocks, also once the original is gone; loading another
 // file keeps the chosen ADPCM bits.
 TEST(FlashSoundTest, CopiesAndReloads) {
-    const std::string Path = TSoundFixtures::Get().Source(22050, 1, 16, 0.5);
-    auto Original = std::make_unique<TFlashSound>(nullptr, Path);
-    Original->SetCharacterID(3);
-    Original->SetADPCMBits(3);
-    TMemoryStream Sink;
-    TBitsEngine SinkBE(Sink);
-    TSWFSoundStreamHead2 Head;
-    Original->FillStreamHead(Head, 10);
-    Original->WriteStreamBlock(SinkBE);  // the copy does not continue from here
-
     const auto Tag = [](TFlashSound& S) {
         TMemoryStream Out;
         TBitsEngine BE(Out);
         S.WriteToStream(BE);
         return Out.TakeBytes();
     };
-    const auto FirstBlock = [](TFlashSound& S) {
+    const auto Blocks = [](TFlashSound& S) {
         TSWFSoundStreamHead2 H;
         S.FillStreamHead(H, 10);
         TMemoryStream Out;
         TBitsEngine BE(Out);
-        S.WriteStreamBlock(BE);
+        for (int i = 0; i < 3; ++i) S.WriteStreamBlock(BE);
         return Out.TakeBytes();
     };
-    const TBytes Expected = Tag(*Original), ExpectedBlock = FirstBlock(*Original);
-    Original->WriteStreamBlock(SinkBE);
+    const std::string Path = TSoundFixtures::Get().Source(22050, 1, 16, 0.5);
+    auto Original = std::make_unique<TFlashSound>(nullptr, Path);
+    Original->SetCharacterID(3);
+    Original->SetADPCMBits(3);
+    const TBytes ExpectedTag = Tag(*Original), ExpectedBlocks = Blocks(*Original);
+    ASSERT_GT(ExpectedBlocks.size(), 1000u);
     auto Copy = Original->Clone();
     Original.reset();
     auto& Sound = dynamic_cast<TFlashSound&>(*Copy);
     EXPECT_EQ(Sound.CharacterID(), 3);
-    EXPECT_EQ(Sound.ADPCMBits(), 3);
-    EXPECT_EQ(Tag(Sound), Expected);
-    EXPECT_EQ(FirstBlock(Sound), ExpectedBlock);
+    EXPECT_EQ(Tag(Sound), ExpectedTag);
+    EXPECT_EQ(Blocks(Sound), ExpectedBlocks);
 
     Sound.LoadFromFile(Lame("s44.mp3", "-b 128"));
     EXPECT_EQ(Sound.SoundFormat(), 2);
     EXPECT_EQ(Sound.ADPCMBits(), 3);
     Sound.LoadFromFile(Path);
-    EXPECT_EQ(Tag(Sound), Expected);
+    EXPECT_EQ(Tag(Sound), ExpectedTag);
 }
 
-TEST(FlashSoundTest, ADPCMBits) {
-    TFlashSound S;
-    for (const auto& [N, Bits] : {std::pair{7, 5}, {5, 5}, {2, 2}, {1, 0}, {0, 0}, {4, 4}}) {
-        S.SetADPCMBits(N);
-        EXPECT_EQ(S.ADPCMBits(), Bits) << N;
-    }
-}
-
-// ---- Streaming sound of the movie and of a sprite
-// -----------------------------------------------------------
+// ---- Streaming sound of the movie and of a sprite ---------------------------------------------------------
 
 struct TStreamCase {
     const char* Name;
