@@ -320,6 +320,18 @@ TEST(FlashSoundTest, CopiesAndReloads) {
     EXPECT_EQ(Tag(Sound), ExpectedTag);
 }
 
+// Sounds are definitions that MoveDefinitions brings in front of what uses them.
+TEST(FlashSoundTest, MovesToTheFrontWithTheDefinitions) {
+    TFlashMovie M(0, 0, 100, 100, 12, true);
+    TFlashSprite* Sprite = M.AddSprite();
+    TFlashSound* Sound = M.AddSound(TSoundFixtures::Get().Source(22050, 1, 8, 0.5));
+    M.ExportAssets("Sound0", Sound->CharacterID());
+    M.MoveDefinitions(0, 0, 0);
+    ASSERT_EQ(M.ObjectList().Count(), 3u);
+    EXPECT_EQ(M.ObjectList()[0], Sound);
+    EXPECT_EQ(M.ObjectList()[1], Sprite);
+}
+
 // ---- Streaming sound of the movie and of a sprite ---------------------------------------------------------
 
 struct TStreamCase {
