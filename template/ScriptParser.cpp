@@ -34,6 +34,13 @@ TScriptParser::TScriptParser(std::vector<TScriptToken> Tokens, std::string FileN
     if (T_.empty()) T_.emplace_back();
 }
 
+TScriptParser::TNesting::TNesting(TScriptParser& P) : P_(P) {
+    if (++P_.Depth_ > 200) {
+        --P_.Depth_;
+        P_.Fail(P_.Cur(), "nesting too deep");
+    }
+}
+
 void TScriptParser::Fail(const TScriptToken& At, const std::string& Message) const {
     throw EScriptError(File_, At.Line, At.Column, Message);
 }
@@ -74,6 +81,7 @@ TNodePtr TScriptParser::ParseProgram() {
 }
 
 TNodePtr TScriptParser::Statement() {
+    TNesting Guard(*this);
     const TScriptToken& At = Cur();
     if (At.IsPunct("{")) return Block();
     if (AcceptPunct(";")) return Node(TNodeKind::Empty, At);
@@ -275,6 +283,7 @@ TNodePtr TScriptParser::Expression(bool NoIn) {
 }
 
 TNodePtr TScriptParser::Assignment(bool NoIn) {
+    TNesting Guard(*this);
     const TScriptToken& At = Cur();
     auto Left = ConditionalExpr(NoIn);
     for (const char* Op : AssignOps) {
@@ -322,6 +331,7 @@ TNodePtr TScriptParser::BinaryExpr(int Level, bool NoIn) {
 }
 
 TNodePtr TScriptParser::UnaryExpr() {
+    TNesting Guard(*this);
     const TScriptToken& At = Cur();
     if (At.IsPunct("++") || At.IsPunct("--")) {
         Next();

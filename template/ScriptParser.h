@@ -77,6 +77,17 @@ class TScriptParser {
     std::vector<TScriptToken> T_;
     std::string File_;
     size_t Pos_ = 0;
+    int Depth_ = 0;  // statements and expressions being parsed inside one another
+
+    // Bounds the nesting, so a deeply nested script is a fault instead of a stack overflow.
+    class TNesting {
+      public:
+        explicit TNesting(TScriptParser& P);
+        ~TNesting() { --P_.Depth_; }
+
+      private:
+        TScriptParser& P_;
+    };
 
     const TScriptToken& Cur() const { return T_[Pos_]; }
     const TScriptToken& Next() { return T_[Pos_ < T_.size() - 1 ? Pos_++ : Pos_]; }

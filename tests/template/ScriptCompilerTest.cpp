@@ -226,3 +226,40 @@ TEST(ScriptCompiler, TooManyTemporariesAtTheTopLevelIsAFault) {
     EXPECT_NO_THROW(CompileScript("function f() { a[b[c[d] += 1] += 1] += 1; }", "t.as"));
 }
 }  // namespace
+
+namespace {
+TEST(ScriptCompiler, EveryCutOfAScriptCompilesOrReportsAFault) {
+    const std::string Source =
+        "function P(x, y) { this.x = x; this.y = y; }\n"
+        "P.prototype.sum = function () { var t = 0; for (var k in this) t += this[k]; return t; };\n"
+        "var a = [1, 2.5, 0x10, 'q\\n\\u0041'], o = {n: null, u: undefined};\n"
+        "switch (a.length) { case 4: trace(a[3] + typeof o.n); break; default: trace(!a); }\n"
+        "do { a.pop(); } while (a.length > 1 && !(a[0] instanceof P));\n"
+        "var i = 0; while (true) { if (++i >= 3) break; else continue; }\n"
+        "trace(new P(1, 2).sum() << 2 >>> 1 ^ ~i | i-- & 3 ? 'y' : \"n\"); /* done */ // end\n";
+    for (size_t Cut = 0; Cut <= Source.size(); ++Cut) {
+        try {
+            CompileScript(Source.substr(0, Cut), "t.as");
+        } catch (const EScriptError& E) {
+            EXPECT_GE(E.Line, 1);
+            EXPECT_GE(E.Column, 1);
+        }
+    }
+    EXPECT_NO_THROW(CompileScript(Source, "t.as"));
+}
+
+TEST(ScriptCompiler, DeepNestingIsAFaultNotACrash) {
+    for (const std::string& Piece :
+         {std::string("("), std::string("!"), std::string("{"), std::string("[")}) {
+        std::string Source = "x = ";
+        if (Piece == "{") Source.clear();
+        for (int i = 0; i < 100000; ++i) Source += Piece;
+        try {
+            CompileScript(Source, "t.as");
+            FAIL() << Piece;
+        } catch (const EScriptError& E) {
+            EXPECT_EQ(E.Message, "nesting too deep") << Piece;
+        }
+    }
+}
+}  // namespace
