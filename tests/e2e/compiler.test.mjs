@@ -195,13 +195,23 @@ const programs = [
         var z = 5; z--; --z; trace(z);
         var chain; var c2 = chain = 9; trace(c2);
     `, ['10', 'undefined', 'global', 'global', '42', '7', '42', '4', '3', '3', '9']],
+    ['timeline names and built-ins', `
+        trace(this); trace(_root); trace(typeof getTimer());
+        trace("caf\\u00e9".length); trace("b" > "a"); trace("10" < "9"); trace(10 < 9);
+        var items = [{n: 1}, {n: 2}];
+        for (var i = 0; i < items.length; i++) items[i].n *= 10;
+        trace(items[0].n + items[1].n);
+        function make() { var shared = 0; return {inc: function () { return ++shared; }, get: function () { return shared; }}; }
+        var pair = make(); pair.inc(); pair.inc();
+        trace(pair.get());
+    `, ['_level0', '_level0', 'number', '4', 'true', 'true', 'false', '30', '2']],
 ];
 
 const movies = programs.map(([name, script], i) => {
     const source = path.join(dir, `program${i}.as`);
     writeFileSync(source, script);
     const out = path.join(dir, `program${i}.swf`);
-    execFileSync(path.join(bin, 'pictavo-asc'), ['--delay', '12', '-o', out, source]);
+    execFileSync(path.join(bin, 'pictavo-asc'), ['--delay', '30', '-o', out, source]);
     return { name, file: out };
 });
 
@@ -234,13 +244,16 @@ function doActionBody(bytes, tag) {
     return bytes.subarray(start, start + tag.length);
 }
 
+// The browser's warnings about the audio context of the movie played before, not about this one.
+const AUDIO_NOISE = /context (is|has been) closed/;
+
 for (const [i, [name, , expected]] of programs.entries()) {
     test(`Ruffle runs the compiled program: ${name}`, async () => {
         await withMovie(movies[i].file, { width: 100, height: 100 }, async (m) => {
             for (let t = 0; t < 40 && m.traces().length < expected.length; t++) await m.waitMs(100);
             await m.waitMs(200);
             assert.deepEqual(m.traces(), expected);
-            assert.deepEqual(m.errors(), []);
+            assert.deepEqual(m.errors().filter((e) => !AUDIO_NOISE.test(e.text)), []);
         });
     });
 }
