@@ -3,7 +3,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { parseCfg } from 'avm1-parser';
@@ -228,6 +228,21 @@ test('swf-parser and avm1-parser read every compiled script', () => {
         const body = doActionBody(bytes, actions[0]);
         assert.equal(errorFlows(parseCfg(body)), 0, `${name}: avm1-parser finds no faulty flow`);
     }
+});
+
+test('pictavo-asc reports a fault with its place and writes no movie', () => {
+    const source = path.join(dir, 'broken.as');
+    writeFileSync(source, 'var a = 1;\nif (a {\n');
+    const out = path.join(dir, 'broken.swf');
+    let failure;
+    try {
+        execFileSync(path.join(bin, 'pictavo-asc'), ['-o', out, source], { stdio: 'pipe' });
+    } catch (e) {
+        failure = e;
+    }
+    assert.equal(failure?.status, 1);
+    assert.equal(failure.stderr.toString(), `${source}:2:7: expected ')'\n`);
+    assert.equal(existsSync(out), false);
 });
 
 // The control flows avm1-parser marks as errors (flow type 0), function bodies included.
