@@ -67,7 +67,7 @@ struct TScope {
     bool Top = true;
     std::map<std::string, uint8_t> Registers;
     uint8_t ThisRegister = 0;
-    int FirstTemp = 0, NextTemp = 0, TempLimit = 4, MaxRegister = 0;
+    int NextTemp = 0, TempLimit = 4, MaxRegister = 0;
     std::vector<TLoop> Loops;
 };
 
@@ -466,8 +466,8 @@ class TCodeGen {
         for (const std::string& L : Info.Declared)
             if (!Info.Captured.count(L) && !S.Registers.count(L)) S.Registers[L] = static_cast<uint8_t>(R++);
         if (R > 255) Fail(F, "too many local variables");
-        S.FirstTemp = S.NextTemp = R;
-        S.TempLimit = 256;
+        S.NextTemp = R;
+        S.TempLimit = 255;  // the register count is a byte
         S.MaxRegister = R - 1;
         Scopes_.push_back(std::move(S));
         Body(F.Kids);

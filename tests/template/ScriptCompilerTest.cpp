@@ -225,6 +225,26 @@ TEST(ScriptCompiler, TooManyTemporariesAtTheTopLevelIsAFault) {
     EXPECT_THROW(CompileScript("a[b[c[d] += 1] += 1] += 1;", "t.as"), EScriptError);
     EXPECT_NO_THROW(CompileScript("function f() { a[b[c[d] += 1] += 1] += 1; }", "t.as"));
 }
+
+TEST(ScriptCompiler, AFunctionHoldsAtMost254LocalsInRegisters) {
+    auto Locals = [](int Count) {
+        std::string Source = "function f() {";
+        for (int i = 0; i < Count; ++i) Source += " var v" + std::to_string(i) + " = 0;";
+        return Source + " }";
+    };
+    TSWFActionList L = CompileScript(Locals(254), "t.as");
+    auto* F = dynamic_cast<TSWFActionDefineFunction2*>(L[0]);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->RegisterCount, 255);
+    // A temporary beyond the last register is a fault too.
+    EXPECT_THROW(CompileScript(Locals(254).insert(14, "x.y += 1;"), "t.as"), EScriptError);
+    try {
+        CompileScript(Locals(255), "t.as");
+        FAIL();
+    } catch (const EScriptError& E) {
+        EXPECT_STREQ(E.what(), "t.as:1:1: too many local variables");
+    }
+}
 }  // namespace
 
 namespace {
