@@ -1,0 +1,223 @@
+// The slideshow project in memory: the slide strip, the music line, the project state and its operations,
+// the project file. Nothing here needs a window: what needs one goes through TProjectWindow.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Settings.h"
+
+enum class TSlideType : uint8_t { stSlide = 0, stTransition = 1, stBackgroundMusic = 2 };
+
+// Bits of TTextData::FontStyle.
+enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+
+// One text overlay of a photo.
+struct TTextData {
+    std::string Text;
+    std::string FontName;
+    int32_t FontSize = 16;          // points
+    uint32_t FontColor = 0xFFFFFF;  // $00BBGGRR
+    uint8_t FontStyle = 0;          // fsBold | fsItalic | fsUnderline
+    int32_t Left = 0;               // top-left corner in pixels of the working copy; 0 = never placed
+    int32_t Top = 0;
+
+    bool operator==(const TTextData&) const = default;
+};
+
+// The data of one entry of the slide strip or the music line; the visual tile wraps it.
+struct TSlideImageData {
+    std::string
+        FileName;  // photo: working copy; transition: glyph; music: the music icon; placeholder: empty
+    bool Selected = false;
+    int32_t SlideNo = 0;   // 1-based number of a photo, 0 otherwise
+    int32_t Duration = 0;  // seconds
+    std::string FileCaption;
+    std::string Text;  // the placeholder's hint
+    int32_t SlideIndex = 0;
+    TSlideType SlideType = TSlideType::stSlide;
+    std::string OriginalFile;
+    std::string URLTarget;
+    std::string Title;
+    std::string Description;
+    std::vector<TTextData> TextDataList;
+    int32_t PictureWidth = 0;  // of the picture last loaded through FileName
+    int32_t PictureHeigt = 0;
+    int32_t RotateAngle = 0;  // degrees, counter-clockwise positive, a multiple of 90
+    bool ShowDuration = true;
+    std::string URL;
+
+    bool IsPhoto() const { return SlideType == TSlideType::stSlide && !FileName.empty(); }
+    bool IsTransition() const { return SlideType == TSlideType::stTransition; }
+};
+
+using TEntryList = std::vector<std::unique_ptr<TSlideImageData>>;
+
+enum class TMessageKind { Information, Warning };
+enum class TSaveAnswer { Yes, No, Cancel };
+
+// What the project needs from the window it is shown in; the command line and the tests implement it too.
+class TProjectWindow {
+  public:
+    virtual ~TProjectWindow() = default;
+    // The progress window of long loops; false once the user has cancelled.
+    virtual bool ShowProgress(const std::string& Text, int Percent) = 0;
+    virtual void HideProgress() = 0;
+    // A modal message box titled with the main window's caption.
+    virtual void ShowMessage(const std::string& Text, TMessageKind Kind) = 0;
+    // "The project ... has changed. Do you want to save the changes?"
+    virtual TSaveAnswer AskSaveChanges(const std::string& ProjectName) = 0;
+    // The Save dialog: a project file name, or empty when none was chosen.
+    virtual std::string AskProjectFileName() = 0;
+    // The length of a music file as "mm:ss", "00:00" when it cannot be read.
+    virtual std::string MusicLength(const std::string& FileName) = 0;
+
+    // Notifications for the visual side.
+    virtual void ModifiedChanged(bool /*Modified*/) {}
+    virtual void ScrollStripToEnd() {}
+    virtual void PictureChanged(const TSlideImageData& /*Entry*/) {}
+    virtual void MusicAdded() {}
+};
+
+// Closes the progress window however a long loop ends.
+struct TProgressCloser {
+    TProjectWindow& Window;
+    ~TProgressCloser() { Window.HideProgress(); }
+};
+
+struct TPictureSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// The picture work behind the working copies.
+class TPictureTool {
+  public:
+    virtual ~TPictureTool() = default;
+    // Writes Target: Source rotated by Angle degrees (counter-clockwise), reduced to fit Width by Height,
+    // centred on BackgroundColor ($00BBGGRR) on a canvas of exactly that size, as a progressive JPEG of that
+    // Quality.
+    virtual void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
+                                 int32_t Height, int32_t Quality, int32_t Angle,
+                                 uint32_t BackgroundColor) = 0;
+    // The size of a picture file; 0 by 0 when it cannot be read.
+    virtual TPictureSize PictureSize(const std::string& FileName) = 0;
+};
+
+// The options the project keeps at hand, refreshed from the project file or the settings file.
+struct TCachedOptions {
+    int32_t Width = 640;
+    int32_t Height = 480;
+    int32_t ImageQuality = 85;
+    std::string DefaultURL;
+    std::string URLTarget = "_blank";
+    int32_t SlideDuration = 2;
+    int32_t TransDuration = 2;
+};
+
+inline constexpr const char* PlaceholderText =
+    "Drag photos here\r\n\r\nor Double click here to select photos";
+
+class TProject {
+  public:
+    // ProgramFolder and WorkFolder end with "/".
+    TProject(TProjectWindow& Window, TPictureTool& Pictures, TSettingsFile Settings,
+             std::string ProgramFolder, std::string WorkFolder);
+    // The system's temporary folder with "PictavoData/" appended.
+    static std::string DefaultWorkFolder();
+
+    // The strip: photo k at 2k, the transition after it at 2k+1, the placeholder last.
+    const TEntryList& SlideList() const { return SlideList_; }
+    const TEntryList& MusicList() const { return MusicList_; }
+    TSlideImageData& Entry(size_t Index) { return *SlideList_.at(Index); }
+    TSlideImageData& Music(size_t Index) { return *MusicList_.at(Index); }
+    int32_t PhotoCount() const { return static_cast<int32_t>(SlideList_.size() / 2); }
+
+    const std::string& ProjectFile() const { return ProjectFile_; }
+    bool Modified() const { return Modified_; }
+    int32_t ImageCounter() const { return ImageCounter_; }
+    std::string LastFolder;
+    const TCachedOptions& Options() const { return Options_; }
+    const std::string& WorkFolder() const { return WorkFolder_; }
+    const TSettingsFile& Settings() const { return Settings_; }
+    const TRecentProjects& RecentProjects() const { return Recent_; }
+    // The shift-selection anchor of the strip, -1 when there is none.
+    int32_t SelectionAnchor = -1;
+    void SeedRandom(uint32_t Seed) { Random_.seed(Seed); }
+
+    // Strip and music operations.
+    void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
+                         int32_t Quality, int32_t Angle);
+    // A working copy of Source in the work folder, named after ImageCounter, which then counts on.
+    std::string NewWorkingCopy(const std::string& Source, int32_t Angle = 0);
+    std::string RandomTransition();
+    int32_t AppendSlide(const std::string& Copy, const std::string& Source, const std::string& Glyph,
+                        int32_t SlideDuration, int32_t TransDuration);
+    void InsertSlide(int32_t Index, const std::string& Copy, const std::string& Source,
+                     const std::string& Glyph, int32_t SlideDuration, int32_t TransDuration);
+    void DeleteSlide(int32_t Index);
+    void MoveSelectedSlides(int32_t Target);
+    void RenumberStrip(int32_t From);
+    void SetTransition(int32_t Index, const std::string& EffectName);
+    void ApplyTransitionToAll(const std::string& Glyph);
+    void ApplyRandomTransitions();
+    void ApplySlideDurationToAll(int32_t Seconds);
+    void ApplyTransDurationToAll(int32_t Seconds);
+    void RotateSelected(int32_t Delta);
+    void ReloadPhotos();
+    void AddMusic(const std::string& Path);
+    void DeleteMusic(int32_t Index);
+    void RefreshOptions();
+    void SetModified(bool Value);
+    // Gives an entry its picture and the picture's size.
+    void AssignFileName(TSlideImageData& Entry, const std::string& FileName);
+    // The glyph of a transition effect: program folder + "Transitions/" + name + ".bmp".
+    std::string TransitionGlyph(const std::string& EffectName) const;
+    // Creates the work folder (one level) when it is missing.
+    void EnsureWorkFolder() const;
+
+    // Project files.
+    // Asks to save a modified project first; false when the user cancelled.
+    bool NewProject();
+    // Back to the empty project without asking.
+    void ClearProject();
+    // False when the user cancelled the save prompt.
+    bool LoadProject(const std::string& Path);
+    // False when no file name was given.
+    bool SaveProject();
+    bool SaveProjectAs();
+    // Appends the strip and music sections to Ini, which holds a copy of the settings file.
+    void WriteProject(TIniFile& Ini) const;
+    void WriteProject(const std::string& Path) const;
+    void AddRecentProject();
+    void LoadRecentProjects();
+    // [Options] of the project file when one is open, else of the settings file.
+    TIniFile OptionsSource() const;
+
+  private:
+    std::unique_ptr<TSlideImageData> NewPhoto(int32_t Index, const std::string& Copy,
+                                              const std::string& Source, int32_t SlideDuration) const;
+    std::unique_ptr<TSlideImageData> NewTransition(int32_t Index, const std::string& Glyph,
+                                                   int32_t TransDuration);
+    static std::unique_ptr<TSlideImageData> NewPlaceholder(int32_t Index);
+    void SaveTo(const std::string& Path);
+    void ReadSlides(const TIniFile& Ini);
+    void ReadMusic(const TIniFile& Ini);
+
+    TProjectWindow& Window_;
+    TPictureTool& Pictures_;
+    TSettingsFile Settings_;
+    std::string ProgramFolder_;
+    std::string WorkFolder_;
+    TEntryList SlideList_;
+    TEntryList MusicList_;
+    std::string ProjectFile_;
+    bool Modified_ = false;
+    int32_t ImageCounter_ = 0;
+    TCachedOptions Options_;
+    TRecentProjects Recent_;
+    std::mt19937 Random_{std::random_device{}()};
+};

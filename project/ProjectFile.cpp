@@ -1,0 +1,247 @@
+// The project file: a copy of the settings file with the strip and the music appended, and its loading.
+#include <algorithm>
+#include <filesystem>
+
+#include "Project.h"
+#include "Stream.h"
+
+namespace {
+
+const char* const PhotoNotFound =
+    "The photo file below is not found. It can not be loaded in this project.\r\n\r\n";
+const char* const MusicNotFound =
+    "The background music file below is not found. It can not be loaded in this project.\r\n\r\n";
+
+// The number N of a section named Prefix + N (N in decimal without leading zeros), or -1.
+int64_t SectionNumber(const std::string& Name, const std::string& Prefix) {
+    if (Name.size() <= Prefix.size() || LowerCase(Name.substr(0, Prefix.size())) != LowerCase(Prefix))
+        return -1;
+    const std::string Digits = Name.substr(Prefix.size());
+    if (Digits.size() > 10 || (Digits.size() > 1 && Digits[0] == '0') ||
+        !std::all_of(Digits.begin(), Digits.end(), [](char C) { return C >= '0' && C <= '9'; }))
+        return -1;
+    return std::stoll(Digits);
+}
+
+// The numbers N below Count of the sections named Prefix + N, in increasing order. Loading walks these
+// instead of 0 .. Count-1, so an absurd count in a damaged file costs nothing.
+std::vector<int32_t> NumberedSections(const TIniFile& Ini, const std::string& Prefix, int32_t Count) {
+    std::vector<int32_t> Numbers;
+    for (const std::string& Name : Ini.ReadSections()) {
+        const int64_t N = SectionNumber(Name, Prefix);
+        if (N >= 0 && N < Count) Numbers.push_back(static_cast<int32_t>(N));
+    }
+    std::sort(Numbers.begin(), Numbers.end());
+    Numbers.erase(std::unique(Numbers.begin(), Numbers.end()), Numbers.end());
+    return Numbers;
+}
+
+bool FileExists(const std::string& Path) {
+    std::error_code Error;
+    return std::filesystem::is_regular_file(Path, Error);
+}
+
+}  // namespace
+
+void TProject::WriteProject(TIniFile& Ini) const {
+    const auto Count = static_cast<int32_t>(SlideList_.size());
+    if (Count > 2) {
+        Ini.WriteInteger(settings::Options, "SlideCount", Count - 2);
+        for (int32_t i = 0; i < Count - 2; ++i) {
+            const TSlideImageData& E = *SlideList_[i];
+            const std::string S = "Slide" + std::to_string(i);
+            Ini.WriteString(S, "FileName", E.FileName);
+            Ini.WriteString(S, "OriginalFile", E.OriginalFile);
+            Ini.WriteString(S, "URL", E.URL);
+            Ini.WriteString(S, "URLTarget", E.URLTarget);
+            Ini.WriteString(S, "Title", E.Title);
+            Ini.WriteString(S, "Description", E.Description);
+            Ini.WriteInteger(S, "SlideNo", E.SlideNo);
+            Ini.WriteInteger(S, "Duration", E.Duration);
+            Ini.WriteInteger(S, "RotateAngle", E.RotateAngle);
+            Ini.WriteBool(S, "IsSlide", E.SlideType == TSlideType::stSlide);
+            Ini.WriteInteger(S, "TextCount", static_cast<int32_t>(E.TextDataList.size()));
+            for (size_t j = 0; j < E.TextDataList.size(); ++j) {
+                const TTextData& T = E.TextDataList[j];
+                const std::string N = std::to_string(j);
+                Ini.WriteString(S, "Text" + N, T.Text);
+                Ini.WriteString(S, "FontName" + N, T.FontName);
+                Ini.WriteInteger(S, "FontSize" + N, T.FontSize);
+                Ini.WriteInteger(S, "FontColor" + N, static_cast<int32_t>(T.FontColor));
+                Ini.WriteInteger(S, "Top" + N, T.Top);
+                Ini.WriteInteger(S, "Left" + N, T.Left);
+                Ini.WriteBool(S, "FontBold" + N, T.FontStyle & fsBold);
+                Ini.WriteBool(S, "FontItalic" + N, T.FontStyle & fsItalic);
+                Ini.WriteBool(S, "FontUnderline" + N, T.FontStyle & fsUnderline);
+            }
+        }
+    }
+    if (!MusicList_.empty()) {
+        Ini.WriteInteger(settings::Options, "BgMusicCount", static_cast<int32_t>(MusicList_.size()));
+        for (size_t k = 0; k < MusicList_.size(); ++k)
+            Ini.WriteString("BackgroundMusic" + std::to_string(k), "FileName", MusicList_[k]->OriginalFile);
+    }
+}
+
+void TProject::WriteProject(const std::string& Path) const {
+    TIniFile Ini(Path);
+    WriteProject(Ini);
+    Ini.SaveToFile(Path);
+}
+
+void TProject::SaveTo(const std::string& Path) {
+    TIniFile Ini = Settings_.Read();
+    // A settings file that holds a strip of its own must not lend it to the project.
+    Ini.DeleteKey(settings::Options, "SlideCount");
+    Ini.DeleteKey(settings::Options, "BgMusicCount");
+    for (const std::string& Name : Ini.ReadSections())
+        if (SectionNumber(Name, "Slide") >= 0 || SectionNumber(Name, "BackgroundMusic") >= 0)
+            Ini.EraseSection(Name);
+    // The open project's movie options are the current ones: they survive the save.
+    if (!ProjectFile_.empty()) {
+        const TIniFile Old(ProjectFile_);
+        for (const char* Key : TMovieOptions::Keys())
+            if (Old.ValueExists(settings::Options, Key))
+                Ini.WriteString(settings::Options, Key, Old.ReadString(settings::Options, Key, ""));
+    }
+    WriteProject(Ini);
+    Ini.SaveToFile(Path);
+}
+
+bool TProject::SaveProject() {
+    std::string Path = ProjectFile_;
+    if (Path.empty()) Path = Window_.AskProjectFileName();
+    if (Path.empty()) return false;
+    SaveTo(Path);
+    ProjectFile_ = Path;
+    SetModified(false);
+    return true;
+}
+
+bool TProject::SaveProjectAs() {
+    AddRecentProject();
+    const std::string Path = Window_.AskProjectFileName();
+    if (Path.empty()) return false;
+    SaveTo(Path);
+    ProjectFile_ = Path;
+    SetModified(false);
+    LoadRecentProjects();
+    return true;
+}
+
+void TProject::AddRecentProject() {
+    if (ProjectFile_.empty() || Recent_.Contains(ProjectFile_)) return;
+    Settings_.Update([&](TIniFile& Ini) { Recent_.Add(Ini, ProjectFile_); });
+}
+
+void TProject::LoadRecentProjects() {
+    Recent_.Load(Settings_.Read());
+}
+
+void TProject::ClearProject() {
+    ProjectFile_.clear();
+    RefreshOptions();
+    for (int32_t k = PhotoCount() - 1; k >= 0; --k) DeleteSlide(2 * k);
+    MusicList_.clear();
+    SelectionAnchor = -1;
+    SetModified(false);
+}
+
+bool TProject::NewProject() {
+    if (Modified_) {
+        const std::string Name = ProjectFile_.empty() ? "New Slideshow" : FileNameOf(ProjectFile_);
+        const TSaveAnswer Answer = Window_.AskSaveChanges(Name);
+        if (Answer == TSaveAnswer::Cancel) return false;
+        // a save whose name dialog was cancelled keeps the project
+        if (Answer == TSaveAnswer::Yes && !SaveProject()) return false;
+    }
+    AddRecentProject();
+    ClearProject();
+    LoadRecentProjects();
+    return true;
+}
+
+bool TProject::LoadProject(const std::string& Path) {
+    if (!NewProject()) return false;
+    EnsureWorkFolder();
+    const TIniFile Ini(Path);
+    ProjectFile_ = Path;
+    RefreshOptions();
+    TProgressCloser Closer{Window_};
+    ReadSlides(Ini);
+    ReadMusic(Ini);
+    SetModified(false);
+    return true;
+}
+
+void TProject::ReadSlides(const TIniFile& Ini) {
+    const int32_t SlideCount = Ini.ReadInteger(settings::Options, "SlideCount", 0);
+    // The transition read last, given to the next photo as the link from the photo before it.
+    std::string Glyph;
+    int32_t GlyphDuration = 0;
+    int32_t Previous = -1;
+    for (const int32_t i : NumberedSections(Ini, "Slide", SlideCount)) {
+        if (i != Previous + 1) {  // a missing section reads as a transition without effect
+            Glyph.clear();
+            GlyphDuration = 0;
+        }
+        Previous = i;
+        if (!Window_.ShowProgress("Loading photos, please wait...",
+                                  static_cast<int>(int64_t(i) * 100 / SlideCount)))
+            break;
+        const std::string S = "Slide" + std::to_string(i);
+        if (!Ini.ReadBool(S, "IsSlide", false)) {
+            Glyph = Ini.ReadString(S, "FileName", "");
+            GlyphDuration = Ini.ReadInteger(S, "Duration", 0);
+            continue;
+        }
+        const std::string Original = Ini.ReadString(S, "OriginalFile", "");
+        if (Original.empty()) continue;
+        if (!FileExists(Original)) {
+            Window_.ShowMessage(PhotoNotFound + Original, TMessageKind::Warning);
+            continue;
+        }
+        int32_t Angle = Ini.ReadInteger(S, "RotateAngle", 0);
+        if (Angle % 90 != 0) Angle = 0;
+        const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
+        MakeWorkingCopy(Original, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);
+        TSlideImageData& E =
+            *SlideList_[AppendSlide(Copy, Original, Glyph, Ini.ReadInteger(S, "Duration", 0), GlyphDuration)];
+        E.RotateAngle = Angle;
+        E.URL = Ini.ReadString(S, "URL", "");
+        E.URLTarget = Ini.ReadString(S, "URLTarget", "_blank");
+        E.Title = Ini.ReadString(S, "Title", "");
+        E.Description = Ini.ReadString(S, "Description", "");
+        // every overlay has keys of its own, so a count beyond the section's keys comes from damage
+        const auto TextCount = std::clamp<int64_t>(Ini.ReadInteger(S, "TextCount", 0), 0, Ini.KeyCount(S));
+        for (int64_t j = 0; j < TextCount; ++j) {
+            const std::string N = std::to_string(j);
+            TTextData T;
+            T.Text = Ini.ReadString(S, "Text" + N, "");
+            T.FontName = Ini.ReadString(S, "FontName" + N, "");
+            T.FontSize = Ini.ReadInteger(S, "FontSize" + N, 16);
+            T.FontColor = static_cast<uint32_t>(Ini.ReadInteger(S, "FontColor" + N, 0xFFFFFF));
+            T.Top = Ini.ReadInteger(S, "Top" + N, 0);
+            T.Left = Ini.ReadInteger(S, "Left" + N, 0);
+            T.FontStyle =
+                static_cast<uint8_t>((Ini.ReadBool(S, "FontBold" + N, false) ? fsBold : 0) |
+                                     (Ini.ReadBool(S, "FontItalic" + N, false) ? fsItalic : 0) |
+                                     (Ini.ReadBool(S, "FontUnderline" + N, false) ? fsUnderline : 0));
+            E.TextDataList.push_back(std::move(T));
+        }
+        ++ImageCounter_;
+    }
+}
+
+void TProject::ReadMusic(const TIniFile& Ini) {
+    const int32_t Count = Ini.ReadInteger(settings::Options, "BgMusicCount", 0);
+    for (const int32_t k : NumberedSections(Ini, "BackgroundMusic", Count)) {
+        const std::string Path = Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", "");
+        if (Path.empty()) continue;
+        if (FileExists(Path)) {
+            AddMusic(Path);
+        } else {
+            Window_.ShowMessage(MusicNotFound + Path, TMessageKind::Warning);
+        }
+    }
+}
