@@ -1,0 +1,155 @@
+#include "VipsPictureTool.h"
+
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "Stream.h"
+
+namespace {
+
+// Owns one reference to a VipsImage; each step replaces the image by its result.
+class TVipsImage {
+  public:
+    explicit TVipsImage(const std::string& FileName) : FileName_(FileName) {}
+    TVipsImage(const TVipsImage&) = delete;
+    TVipsImage& operator=(const TVipsImage&) = delete;
+    ~TVipsImage() {
+        if (Image_) g_object_unref(Image_);
+    }
+    VipsImage* Get() const { return Image_; }
+    int Width() const { return vips_image_get_width(Image_); }
+    int Height() const { return vips_image_get_height(Image_); }
+    // Takes the result of a vips operation that returned Failed; Next is read only after the operation ran.
+    void Take(int Failed, VipsImage*& Next) {
+        if (Failed) Fail();
+        if (Image_) g_object_unref(Image_);
+        Image_ = Next;
+        Next = nullptr;
+    }
+    [[noreturn]] void Fail() const {
+        std::string Why = vips_error_buffer();
+        vips_error_clear();
+        while (!Why.empty() && std::isspace(static_cast<unsigned char>(Why.back()))) Why.pop_back();
+        throw ESWFError(FileName_ + ": " + (Why.empty() ? "the picture cannot be processed" : Why));
+    }
+
+  private:
+    std::string FileName_;
+    VipsImage* Image_ = nullptr;
+};
+
+void StartVips() {
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        if (vips_init("pictavo")) throw ESWFError("libvips cannot be started");
+    });
+}
+
+// Quarter turns counter-clockwise as the vips angle, which turns clockwise.
+VipsAngle CounterClockwise(int32_t Degrees) {
+    switch ((Degrees / 90 % 4 + 4) % 4) {
+        case 1:
+            return VIPS_ANGLE_D270;
+        case 2:
+            return VIPS_ANGLE_D180;
+        case 3:
+            return VIPS_ANGLE_D90;
+        default:
+            return VIPS_ANGLE_D0;
+    }
+}
+
+// Opens a picture through a source of its own: loads by file name are cached by libvips, so a picture changed
+// on disk since it was last read would come back as it was.
+VipsImage* LoadFresh(const std::string& FileName, bool Strict) {
+    VipsSource* Source = vips_source_new_from_file(FileName.c_str());
+    if (!Source) return nullptr;
+    VipsImage* Image = Strict ? vips_image_new_from_source(Source, "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr)
+                              : vips_image_new_from_source(Source, "", nullptr);
+    g_object_unref(Source);
+    return Image;
+}
+
+}  // namespace
+
+void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
+                                       int32_t Height, int32_t Quality, int32_t Angle,
+                                       uint32_t BackgroundColor) {
+    StartVips();
+    TVipsImage Image(Source);
+    VipsImage* Out = nullptr;
+    Out = LoadFresh(Source, true);
+    Image.Take(!Out, Out);
+    Image.Take(vips_autorot(Image.Get(), &Out, nullptr), Out);
+    Image.Take(vips_colourspace(Image.Get(), &Out, VIPS_INTERPRETATION_sRGB, nullptr), Out);
+
+    // what is transparent shows the background colour
+    const double Background[3] = {double(BackgroundColor & 0xFF), double(BackgroundColor >> 8 & 0xFF),
+                                  double(BackgroundColor >> 16 & 0xFF)};
+    const std::unique_ptr<VipsArrayDouble, void (*)(VipsArrayDouble*)> Owner(
+        vips_array_double_new(Background, 3), [](VipsArrayDouble* A) { vips_area_unref(VIPS_AREA(A)); });
+    VipsArrayDouble* Fill = Owner.get();
+    if (vips_image_hasalpha(Image.Get()))
+        Image.Take(vips_flatten(Image.Get(), &Out, "background", Fill, nullptr), Out);
+    Image.Take(vips_cast_uchar(Image.Get(), &Out, nullptr), Out);
+    if (vips_image_get_bands(Image.Get()) > 3)
+        Image.Take(vips_extract_band(Image.Get(), &Out, 0, "n", 3, nullptr), Out);
+
+    const VipsAngle Turn = CounterClockwise(Angle);
+    if (Turn != VIPS_ANGLE_D0) Image.Take(vips_rot(Image.Get(), &Out, Turn, nullptr), Out);
+
+    // reduce to the width, then to the height, the other side following the aspect ratio
+    if (Width < Image.Width())
+        Image.Take(vips_resize(Image.Get(), &Out, double(Width) / Image.Width(), "kernel",
+                               VIPS_KERNEL_LANCZOS3, nullptr),
+                   Out);
+    if (Height < Image.Height())
+        Image.Take(vips_resize(Image.Get(), &Out, double(Height) / Image.Height(), "kernel",
+                               VIPS_KERNEL_LANCZOS3, nullptr),
+                   Out);
+    // a rounding of the reduced size never makes the picture overflow the canvas
+    if (Image.Width() > Width || Image.Height() > Height)
+        Image.Take(vips_crop(Image.Get(), &Out, 0, 0, std::min(Width, Image.Width()),
+                             std::min(Height, Image.Height()), nullptr),
+                   Out);
+
+    // centred, halves going to the even neighbour
+    const int X = static_cast<int>(std::nearbyint((Width - Image.Width()) / 2.0));
+    const int Y = static_cast<int>(std::nearbyint((Height - Image.Height()) / 2.0));
+    Image.Take(vips_embed(Image.Get(), &Out, X, Y, Width, Height, "extend", VIPS_EXTEND_BACKGROUND,
+                          "background", Fill, nullptr),
+               Out);
+
+    // written beside the target and renamed, so a failure keeps the copy that was there
+    const std::string Temporary = Target + ".tmp.jpg";
+    if (vips_jpegsave(Image.Get(), Temporary.c_str(), "Q", std::clamp(Quality, 1, 100), "interlace", TRUE,
+                      "strip", TRUE, nullptr)) {
+        std::remove(Temporary.c_str());
+        Image.Fail();
+    }
+    std::error_code Error;
+    std::filesystem::rename(Temporary, Target, Error);
+    if (Error) {
+        std::remove(Temporary.c_str());
+        throw ESWFError("Cannot replace file \"" + Target + "\": " + Error.message());
+    }
+}
+
+TPictureSize TVipsPictureTool::PictureSize(const std::string& FileName) {
+    StartVips();
+    VipsImage* Image = LoadFresh(FileName, false);
+    if (!Image) {
+        vips_error_clear();
+        return {};
+    }
+    const TPictureSize Size{vips_image_get_width(Image), vips_image_get_height(Image)};
+    g_object_unref(Image);
+    return Size;
+}

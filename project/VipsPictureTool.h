@@ -1,0 +1,14 @@
+// Working copies made with libvips.
+#pragma once
+
+#include "Project.h"
+
+// Reads every picture format libvips reads; the photo's EXIF orientation is applied before the user's
+// rotation, which turns by whole quarter turns without smoothing; reduction uses the Lanczos3 kernel and
+// never enlarges; the result is centred on the background colour and saved as a progressive JPEG.
+class TVipsPictureTool : public TPictureTool {
+  public:
+    void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
+                         int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override;
+    TPictureSize PictureSize(const std::string& FileName) override;
+};

@@ -1,0 +1,172 @@
+// Working copies made by libvips: placement, reduction, rotation, EXIF orientation, progressive JPEG.
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <array>
+#include <functional>
+
+#include "ProjectFakes.h"
+#include "VipsPictureTool.h"
+
+using namespace projecttest;
+
+namespace {
+
+using TRGB = std::array<int, 3>;
+const TRGB Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255};
+constexpr uint32_t BlueBackground = 0x00FF0000;  // $00BBGGRR
+
+// Writes a picture of W x H pixels coloured by Colour(x, y); the format follows the file's extension.
+void SavePicture(const std::string& Path, int W, int H, const std::function<TRGB(int, int)>& Colour,
+                 int Orientation = 0, int Bands = 3) {
+    ASSERT_EQ(vips_init("project_tests"), 0);
+    std::vector<uint8_t> Pixels;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            for (int C : Colour(x, y)) Pixels.push_back(static_cast<uint8_t>(C));
+            if (Bands == 4) Pixels.push_back(0);  // fully clear
+        }
+    VipsImage* Image =
+        vips_image_new_from_memory_copy(Pixels.data(), Pixels.size(), W, H, Bands, VIPS_FORMAT_UCHAR);
+    ASSERT_NE(Image, nullptr);
+    Image->Type = VIPS_INTERPRETATION_sRGB;
+    if (Orientation) vips_image_set_int(Image, VIPS_META_ORIENTATION, Orientation);
+    EXPECT_EQ(vips_image_write_to_file(Image, Path.c_str(), nullptr), 0) << vips_error_buffer();
+    g_object_unref(Image);
+}
+
+struct TPicture {
+    int W = 0, H = 0;
+    std::vector<uint8_t> Pixels;
+    TRGB At(int x, int y) const {
+        const uint8_t* P = &Pixels.at((size_t(y) * W + x) * 3);
+        return {P[0], P[1], P[2]};
+    }
+};
+
+// Reads through a source of its own, as libvips caches loads by file name and the tests rewrite files.
+TPicture ReadPicture(const std::string& Path) {
+    TPicture R;
+    VipsSource* Source = vips_source_new_from_file(Path.c_str());
+    VipsImage* Image = Source ? vips_image_new_from_source(Source, "", nullptr) : nullptr;
+    if (Source) g_object_unref(Source);
+    if (!Image) return R;
+    size_t Size = 0;
+    void* Memory = vips_image_write_to_memory(Image, &Size);
+    R.W = vips_image_get_width(Image);
+    R.H = vips_image_get_height(Image);
+    R.Pixels.assign(static_cast<uint8_t*>(Memory), static_cast<uint8_t*>(Memory) + Size);
+    g_free(Memory);
+    g_object_unref(Image);
+    return R;
+}
+
+::testing::AssertionResult Near(const TPicture& P, int x, int y, const TRGB& Want) {
+    const TRGB Got = P.At(x, y);
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(Got[c] - Want[c]) > 60)
+            return ::testing::AssertionFailure()
+                   << "pixel (" << x << ", " << y << ") is " << Got[0] << "," << Got[1] << "," << Got[2];
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WorkingCopy, IsReducedNeverEnlargedAndCentredWithHalvesToEven) {
+    TTempFolder Temp;
+    TVipsPictureTool Tool;
+    const struct {
+        int SourceW, SourceH;
+        int X, Y, W, H;  // where the picture lands on the 640 x 480 canvas
+    } Cases[] = {
+        {100, 100, 270, 190, 100, 100}, {1000, 1000, 80, 0, 480, 480}, {101, 100, 270, 190, 101, 100},
+        {103, 100, 268, 190, 103, 100}, {1280, 480, 0, 120, 640, 240}, {640, 480, 0, 0, 640, 480},
+        {300, 961, 245, 0, 150, 480},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.SourceW) + " x " + std::to_string(C.SourceH));
+        const std::string Source = Temp / "source.png", Target = Temp / "copy.jpg";
+        SavePicture(Source, C.SourceW, C.SourceH, [](int, int) { return Red; });
+        Tool.MakeWorkingCopy(Source, Target, 640, 480, 100, 0, BlueBackground);
+        const TPicture P = ReadPicture(Target);
+        ASSERT_EQ(P.W, 640);
+        ASSERT_EQ(P.H, 480);
+        EXPECT_TRUE(Near(P, C.X, C.Y, Red));
+        EXPECT_TRUE(Near(P, C.X + C.W - 1, C.Y + C.H - 1, Red));
+        if (C.X > 0) {
+            EXPECT_TRUE(Near(P, C.X - 1, C.Y + C.H / 2, Blue));
+        }
+        if (C.X + C.W < 640) {
+            EXPECT_TRUE(Near(P, C.X + C.W, C.Y + C.H / 2, Blue));
+        }
+        if (C.Y > 0) {
+            EXPECT_TRUE(Near(P, C.X + C.W / 2, C.Y - 1, Blue));
+        }
+        if (C.Y + C.H < 480) {
+            EXPECT_TRUE(Near(P, C.X + C.W / 2, C.Y + C.H, Blue));
+        }
+        EXPECT_EQ(Tool.PictureSize(Target).Width, 640);
+    }
+    // progressive JPEG: a progressive frame header (SOF2) and no baseline one
+    const std::string Bytes = ReadFile(Temp / "copy.jpg");
+    EXPECT_NE(Bytes.find("\xFF\xC2"), std::string::npos);
+    EXPECT_EQ(Bytes.find("\xFF\xC0"), std::string::npos);
+    EXPECT_EQ(Tool.PictureSize(Temp / "missing.jpg").Width, 0);
+
+    // clear pixels show the background
+    SavePicture(
+        Temp / "clear.png", 10, 10, [](int, int) { return Red; }, 0, 4);
+    Tool.MakeWorkingCopy(Temp / "clear.png", Temp / "clear.jpg", 64, 48, 90, 0, 0x0000FF00);
+    EXPECT_TRUE(Near(ReadPicture(Temp / "clear.jpg"), 32, 24, Green));
+}
+
+TEST(WorkingCopy, RotatesAfterTheExifOrientation) {
+    TTempFolder Temp;
+    TVipsPictureTool Tool;
+    const auto LeftRedRightGreen = [](int x, int) { return x < 100 ? Red : Green; };
+    SavePicture(Temp / "plain.png", 200, 100, LeftRedRightGreen);
+    // stored sideways: orientation 6 turns it a quarter clockwise for display, red on top
+    SavePicture(Temp / "sideways.jpg", 200, 100, LeftRedRightGreen, 6);
+    const struct {
+        const char* Source;
+        int Angle;
+        TRGB LeftOrTop, RightOrBottom;
+        bool Portrait;
+    } Cases[] = {
+        {"plain.png", 0, Red, Green, false},      {"plain.png", 90, Green, Red, true},
+        {"plain.png", -90, Red, Green, true},     {"plain.png", 180, Green, Red, false},
+        {"plain.png", -360, Red, Green, false},   {"plain.png", 450, Green, Red, true},
+        {"sideways.jpg", 0, Red, Green, true},    {"sideways.jpg", 90, Red, Green, false},
+        {"sideways.jpg", -90, Green, Red, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Source) + " " + std::to_string(C.Angle));
+        Tool.MakeWorkingCopy(Temp / C.Source, Temp / "copy.jpg", 640, 480, 95, C.Angle, 0);
+        const TPicture P = ReadPicture(Temp / "copy.jpg");
+        ASSERT_EQ(P.W, 640);
+        if (C.Portrait) {  // 100 x 200 at (270, 140)
+            EXPECT_TRUE(Near(P, 320, 180, C.LeftOrTop));
+            EXPECT_TRUE(Near(P, 320, 300, C.RightOrBottom));
+            EXPECT_TRUE(Near(P, 260, 240, {0, 0, 0}));
+        } else {  // 200 x 100 at (220, 190)
+            EXPECT_TRUE(Near(P, 260, 240, C.LeftOrTop));
+            EXPECT_TRUE(Near(P, 380, 240, C.RightOrBottom));
+            EXPECT_TRUE(Near(P, 320, 180, {0, 0, 0}));
+        }
+    }
+    // four quarter turns give the unrotated copy
+    Tool.MakeWorkingCopy(Temp / "plain.png", Temp / "turned.jpg", 320, 240, 85, -360, 0);
+    Tool.MakeWorkingCopy(Temp / "plain.png", Temp / "straight.jpg", 320, 240, 85, 0, 0);
+    EXPECT_EQ(ReadFile(Temp / "turned.jpg"), ReadFile(Temp / "straight.jpg"));
+}
+
+TEST(WorkingCopy, AnUnreadablePictureRaisesAndKeepsTheOldCopy) {
+    TTempFolder Temp;
+    TVipsPictureTool Tool;
+    WriteFile(Temp / "broken.jpg", "not a picture");
+    WriteFile(Temp / "copy.jpg", "old copy");
+    EXPECT_THROW(Tool.MakeWorkingCopy(Temp / "broken.jpg", Temp / "copy.jpg", 640, 480, 85, 0, 0), ESWFError);
+    EXPECT_THROW(Tool.MakeWorkingCopy(Temp / "missing.png", Temp / "copy.jpg", 640, 480, 85, 0, 0),
+                 ESWFError);
+    EXPECT_EQ(ReadFile(Temp / "copy.jpg"), "old copy");
+}
+
+}  // namespace
