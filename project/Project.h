@@ -196,6 +196,9 @@ class TProject {
     void LoadRecentProjects();
     // [Options] of the project file when one is open, else of the settings file.
     TIniFile OptionsSource() const;
+    TMovieOptions MovieOptions() const { return TMovieOptions::Read(OptionsSource()); }
+    // What the options dialog confirms: into the open project file, then always into the settings file.
+    void SaveMovieOptions(const TMovieOptions& Options);
 
   private:
     std::unique_ptr<TSlideImageData> NewPhoto(int32_t Index, const std::string& Copy,

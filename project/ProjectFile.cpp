@@ -129,6 +129,16 @@ bool TProject::SaveProjectAs() {
     return true;
 }
 
+void TProject::SaveMovieOptions(const TMovieOptions& Options) {
+    if (!ProjectFile_.empty()) {
+        TIniFile Ini(ProjectFile_);
+        Options.Write(Ini);
+        Ini.SaveToFile(ProjectFile_);
+    }
+    Settings_.Update([&](TIniFile& Ini) { Options.Write(Ini); });
+    RefreshOptions();
+}
+
 void TProject::AddRecentProject() {
     if (ProjectFile_.empty() || Recent_.Contains(ProjectFile_)) return;
     Settings_.Update([&](TIniFile& Ini) { Recent_.Add(Ini, ProjectFile_); });

@@ -167,6 +167,21 @@ TEST_F(TProjectFileTest, SaveKeepsTheProjectsOptionsAndFollowsTheSettingsFile) {
     EXPECT_EQ(P.Options().Width, 800);
 }
 
+TEST_F(TProjectFileTest, ConfirmedOptionsGoIntoTheProjectAndTheSettings) {
+    TProject& P = SavedShow();
+    TMovieOptions O = P.MovieOptions();
+    O.Width = 800;
+    O.FrameRate = 30;
+    P.SaveMovieOptions(O);
+    const TIniFile Project(Temp / "show.pvs"), Settings(SettingsFile);
+    EXPECT_EQ(Project.ReadSection("Options")[0], "Width");  // replaced in place
+    EXPECT_EQ(Project.ReadInteger("Options", "Width", 0), 800);
+    EXPECT_EQ(Project.ReadInteger("Options", "SlideCount", 0), 3);
+    EXPECT_EQ(Settings.ReadInteger("Options", "FrameRate", 0), 30);
+    EXPECT_EQ(P.Options().Width, 800);
+    EXPECT_EQ(P.MovieOptions().FrameRate, 30);
+}
+
 TEST_F(TProjectFileTest, FailedSaveKeepsTheOldFile) {
     TProject& P = SavedShow();
     const std::string Old = ReadFile(Temp / "show.pvs");

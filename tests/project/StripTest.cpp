@@ -117,6 +117,12 @@ TEST_F(TStripTest, OperationsKeepTheStripInvariants) {
              P.MoveSelectedSlides(3);
          },
          "a (x:3) b (y:4) c () #"},
+        {"rotate the selected photos, not the strip",
+         [](TProject& P, TStripTest&) {
+             P.Entry(2).Selected = P.Entry(3).Selected = true;
+             P.RotateSelected(90);
+         },
+         "a (x:3) b (y:4) c () #"},
         {"apply an effect to all set transitions",
          [](TProject& P, TStripTest& T) { P.ApplyTransitionToAll(T.Glyph("w")); }, "a (w:3) b (w:4) c () #"},
         {"apply a transition duration to all set transitions",
