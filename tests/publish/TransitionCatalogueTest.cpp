@@ -1,3 +1,4 @@
+#include "TransitionCatalogueFile.h"
 #include "TransitionRecipes.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,41 +19,6 @@ std::string ReadAll(const std::string& Path) {
     return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
 }
 
-// Just enough of the INI format to read the catalogue the build writes.
-class TCatalogueFile : public TTransitionCatalogue {
-  public:
-    explicit TCatalogueFile(const std::string& Path) {
-        std::string Section;
-        const std::string Text = ReadAll(Path);
-        for (size_t At = 0; At < Text.size();) {
-            size_t End = Text.find('\n', At);
-            if (End == std::string::npos) End = Text.size();
-            std::string Line = Text.substr(At, End - At);
-            At = End + 1;
-            if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-            if (Line.starts_with("[") && Line.ends_with("]")) {
-                Section = Line.substr(1, Line.size() - 2);
-            } else if (const size_t Equals = Line.find('='); Equals != std::string::npos) {
-                Values_[Section + "/" + Line.substr(0, Equals)] = Line.substr(Equals + 1);
-            }
-        }
-    }
-    std::string Value(const std::string& Key) const {
-        const auto It = Values_.find(Key);
-        return It == Values_.end() ? "" : It->second;
-    }
-    int32_t Count() const override { return std::stoi(Value("Transitions/Num")); }
-    std::string FileName(int32_t I) const override {
-        return Value("Transition" + std::to_string(I) + "/FileName");
-    }
-    int32_t Index(int32_t I) const override {
-        return std::stoi(Value("Transition" + std::to_string(I) + "/Index"));
-    }
-
-  private:
-    std::map<std::string, std::string> Values_;
-};
-
 uint32_t LE(const std::string& Data, size_t At, int Bytes) {
     uint32_t Value = 0;
     for (int I = Bytes - 1; I >= 0; --I) Value = Value << 8 | static_cast<uint8_t>(Data[At + I]);
@@ -61,7 +26,7 @@ uint32_t LE(const std::string& Data, size_t At, int Bytes) {
 }
 
 TEST(TransitionCatalogue, EveryRecipeHasAnEntryAndAGlyph) {
-    const TCatalogueFile Catalogue(Folder + "transitions.ini");
+    const TIniTransitionCatalogue Catalogue(Folder + "transitions.ini");
     ASSERT_EQ(Catalogue.Count(), TransitionRecipeCount + 1);
 
     std::set<int32_t> Recipes;
@@ -97,3 +62,14 @@ TEST(TransitionCatalogue, EveryRecipeHasAnEntryAndAGlyph) {
 }
 
 }  // namespace
+
+TEST(TransitionCatalogue, ReadsTheIniFormatAndItsDefaults) {
+    const TIniTransitionCatalogue Catalogue(TIniFile::FromText(
+        "[transitions]\r\nnum=3\r\n[Transition0]\r\nFileName=Wipe.bmp\r\nIndex=$0C\r\n[TRANSITION1]\r\n"
+        "filename=fade.bmp\r\n"));
+    EXPECT_EQ(Catalogue.Count(), 3);
+    EXPECT_EQ(TransitionIndex("/somewhere/WIPE.BMP", Catalogue), 12);
+    EXPECT_EQ(TransitionIndex("fade.bmp", Catalogue), 0);  // an entry without Index selects recipe 0
+    EXPECT_EQ(TransitionIndex("other.bmp", Catalogue), -1);
+    EXPECT_EQ(TIniTransitionCatalogue("/nonexistent/transitions.ini").Count(), 0);
+}
