@@ -280,7 +280,9 @@ void TFlashMovie::BuildBody() {
             Place->SetClipEventVersion(Version_);
             HasPlacement = true;
         } else if (auto* Import = dynamic_cast<TFlashExternalMovie*>(Object); Import && Import->Mode == 0) {
-            Frames += Import->Reader().FrameCount;
+            // Counted from the tags: a movie rebuilt from a tag stream has no frame count in its header.
+            for (const auto& Tag : Import->Reader().TagList)
+                if (ImportedTagCode(*Tag) == 1) ++Frames;
         }
         Object->WriteToStream(BE);
     }
