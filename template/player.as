@@ -1,0 +1,300 @@
+// The slideshow player. It waits for the variables of the "ScriptContainer" clip, reads the timeline script
+// with the XML class and then, every frame, works out the whole picture from the show's clock alone: which
+// slides are on the stage and where each of their properties stands. A frame that comes late, a replay or a
+// jump of the clock therefore needs no catching up.
+//
+// Slides live on their layers at depths between the engine's container (timeline depth 1000) and the
+// navigation bar; the navigation bar and other scripts drive the show through _global.pictavoPlayer.
+
+var LAYER_DEPTH = 2000 - 16384;  // script depth of layer 0: timeline depth 2000
+var SCRATCH_DEPTH = 1048000;     // a clip is moved here before removal, which works only at positive depths
+var DEG = Math.PI / 180;
+
+// The value of every property when no action names it.
+var REST = {x: 0, y: 0, xscale: 100, yscale: 100, rotation: 0, xskew: 0, yskew: 0, alpha: 100,
+            rcolor: 0, gcolor: 0, bcolor: 0, xcenter: 50, ycenter: 50};
+
+function num(v, fallback) {
+    var n = Number(v);
+    return isNaN(n) ? fallback : n;
+}
+
+function child(node, name) {
+    for (var i = 0; i < node.childNodes.length; i++)
+        if (node.childNodes[i].nodeName == name) return node.childNodes[i];
+    return null;
+}
+
+// [name, start, finish] of every property an action moves.
+function readTweens(action) {
+    var s = child(action, "Start"), f = child(action, "Finish"), out = [];
+    if (s == null || f == null) return out;
+    for (var name in s.attributes) {
+        if (REST[name] == undefined) continue;
+        var from = num(s.attributes[name], REST[name]);
+        out.push([name, from, num(f.attributes[name], from)]);
+    }
+    return out;
+}
+
+function readSlide(node, index) {
+    var slide = {index: index, name: node.nodeName, actions: [], first: 0, last: 0, layer: 0, clip: null,
+                 width: 0, height: 0, hideAt: Number.POSITIVE_INFINITY, settled: false};
+    for (var i = 0; i < node.childNodes.length; i++) {
+        var a = node.childNodes[i];
+        if (a.nodeName != "Action") continue;
+        var layer = child(a, "Layer");
+        var act = {start: num(a.attributes.start, 0), duration: Math.max(0, num(a.attributes.duration, 0)),
+                   ease: Math.max(-100, Math.min(100, num(a.attributes.ease, 0))) / 100,
+                   restore: num(a.attributes.restore, 0) != 0, tweens: readTweens(a)};
+        if (slide.actions.length == 0) {
+            slide.first = act.start;
+            slide.layer = layer == null ? 0 : num(layer.attributes.value, 0);
+        }
+        slide.first = Math.min(slide.first, act.start);
+        slide.last = Math.max(slide.last, act.start + act.duration);
+        slide.actions.push(act);
+    }
+    return slide;
+}
+
+function readSound(node, index) {
+    var sound = {index: index, name: node.nodeName, actions: []};
+    for (var i = 0; i < node.childNodes.length; i++) {
+        var a = node.childNodes[i];
+        if (a.nodeName != "Action") continue;
+        sound.actions.push({start: num(a.attributes.start, 0), duration: num(a.attributes.duration, 0),
+                            playing: null});
+    }
+    return sound;
+}
+
+// Positive ease decelerates, negative accelerates.
+function eased(f, ease) {
+    return f + ease * f * (1 - f);
+}
+
+function Show(vars) {
+    this.fps = num(vars.FPS, 12);
+    if (this.fps <= 0) this.fps = 12;
+    this.sync = vars.syncToTime == true || vars.syncToTime == "true" || vars.syncToTime == 1;
+    this.endDuration = num(vars.endDuration, 0);
+    this.stops = [];
+    if (vars.stopPoints != undefined)
+        for (var i = 0; i < vars.stopPoints.length; i++) this.stops.push(num(vars.stopPoints[i], 0));
+    this.stops.sort(Array.NUMERIC);
+    this.slides = [];
+    this.sounds = [];
+    this.ending = [];
+    this.replays = 0;
+    this.parse(String(vars.script));
+    this.total = this.endDuration;
+    var last = 0;
+    for (var k = 0; k < this.slides.length; k++) last = Math.max(last, this.slides[k].last);
+    this.total += last;
+    this.rewind();
+}
+
+Show.prototype.parse = function (text) {
+    var doc = new XML(text);
+    for (var i = 0; i < doc.childNodes.length; i++) {
+        var node = doc.childNodes[i], name = node.nodeName;
+        if (name == null) continue;
+        if (name.substr(0, 5) == "Slide") {
+            var slide = readSlide(node, Number(name.substr(5)));
+            if (slide.actions.length > 0) this.slides.push(slide);
+        } else if (name.substr(0, 5) == "Sound") {
+            this.sounds.push(readSound(node, Number(name.substr(5))));
+        } else if (name == "EndAction") {
+            for (var j = 0; j < node.childNodes.length; j++) this.ending.push(node.childNodes[j]);
+        }
+    }
+};
+
+// Back to the start of the show: nothing on the stage, no sound playing.
+Show.prototype.rewind = function () {
+    for (var i = 0; i < this.slides.length; i++) this.detach(this.slides[i]);
+    this.stopSounds();
+    this.time = 0;
+    this.nextStop = 0;
+    this.paused = false;
+    this.halted = false;
+    this.base = getTimer();
+};
+
+Show.prototype.attach = function (slide) {
+    var depth = LAYER_DEPTH + slide.layer;
+    var existing = _root.getInstanceAtDepth(depth);
+    if (existing != undefined) this.removeClip(existing);
+    slide.clip = _root.attachMovie(slide.name, "pictavo_" + slide.name, depth);
+    slide.settled = false;
+    if (slide.clip == undefined) {
+        slide.clip = null;
+        return;
+    }
+    slide.color = new Color(slide.clip);
+    if (slide.width == 0 && slide.height == 0) {
+        slide.width = slide.clip._width;
+        slide.height = slide.clip._height;
+        this.noteCover(slide);
+    }
+};
+
+Show.prototype.removeClip = function (clip) {
+    clip.swapDepths(SCRATCH_DEPTH);
+    clip.removeMovieClip();
+};
+
+Show.prototype.detach = function (slide) {
+    if (slide.clip != null) this.removeClip(slide.clip);
+    slide.clip = null;
+};
+
+// A slide whose final picture covers the stage hides every earlier slide on a layer not above it once its own
+// actions are over; those slides are then removed, which keeps long shows at a steady memory use.
+Show.prototype.noteCover = function (slide) {
+    var p = this.properties(slide, slide.last);
+    if (p.alpha < 100 || p.rotation != 0 || p.xskew != 0 || p.yskew != 0) return;
+    var left = p.x + slide.width * (p.xcenter / 100) * (1 - p.xscale / 100);
+    var top = p.y + slide.height * (p.ycenter / 100) * (1 - p.yscale / 100);
+    if (left > 0 || top > 0) return;
+    if (left + slide.width * p.xscale / 100 < Stage.width || top + slide.height * p.yscale / 100 < Stage.height) return;
+    for (var i = 0; i < this.slides.length; i++) {
+        var other = this.slides[i];
+        if (other == slide) break;
+        if (other.layer <= slide.layer) other.hideAt = Math.min(other.hideAt, slide.last);
+    }
+};
+
+// Every property of the slide at time t: actions apply in their order, later ones over earlier ones.
+Show.prototype.properties = function (slide, t) {
+    var p = {};
+    for (var name in REST) p[name] = REST[name];
+    for (var i = 0; i < slide.actions.length; i++) {
+        var a = slide.actions[i];
+        if (t < a.start) continue;
+        if (a.restore && t >= a.start + a.duration) continue;
+        var f = a.duration > 0 ? Math.min(1, (t - a.start) / a.duration) : 1;
+        f = eased(f, a.ease);
+        for (var k = 0; k < a.tweens.length; k++) {
+            var tw = a.tweens[k];
+            p[tw[0]] = tw[1] + (tw[2] - tw[1]) * f;
+        }
+    }
+    return p;
+};
+
+// Scale, rotation and skew turn around the centre point; x and y place the slide's top-left corner.
+Show.prototype.apply = function (slide, p) {
+    var sx = p.xscale / 100, sy = p.yscale / 100;
+    var ay = (p.rotation + p.yskew) * DEG, ax = (p.rotation + p.xskew) * DEG;
+    var a = sx * Math.cos(ay), b = sx * Math.sin(ay), c = -sy * Math.sin(ax), d = sy * Math.cos(ax);
+    var px = slide.width * p.xcenter / 100, py = slide.height * p.ycenter / 100;
+    slide.clip.transform.matrix = new flash.geom.Matrix(a, b, c, d, p.x + px - (a * px + c * py),
+                                                        p.y + py - (b * px + d * py));
+    slide.color.setTransform({ra: 100, rb: p.rcolor, ga: 100, gb: p.gcolor, ba: 100, bb: p.bcolor,
+                              aa: p.alpha, ab: 0});
+};
+
+Show.prototype.drawSlides = function (t) {
+    for (var i = 0; i < this.slides.length; i++) {
+        var slide = this.slides[i];
+        if (t < slide.first || t >= slide.hideAt) {
+            if (slide.clip != null) this.detach(slide);
+            continue;
+        }
+        if (slide.clip == null) this.attach(slide);
+        if (slide.clip == null || (slide.settled && t >= slide.last)) continue;
+        this.apply(slide, this.properties(slide, t));
+        slide.settled = t >= slide.last;
+    }
+};
+
+Show.prototype.stopSounds = function () {
+    for (var i = 0; i < this.sounds.length; i++) {
+        var acts = this.sounds[i].actions;
+        for (var k = 0; k < acts.length; k++) {
+            if (acts[k].playing != null) acts[k].playing.stop("Sound" + this.sounds[i].index);
+            acts[k].playing = null;
+        }
+    }
+};
+
+Show.prototype.playSounds = function (t) {
+    for (var i = 0; i < this.sounds.length; i++) {
+        var sound = this.sounds[i];
+        for (var k = 0; k < sound.actions.length; k++) {
+            var a = sound.actions[k], on = t >= a.start && t < a.start + a.duration;
+            if (on && a.playing == null) {
+                a.playing = new Sound(_root);
+                a.playing.attachSound("Sound" + sound.index);
+                a.playing.start((t - a.start) / 1000);
+            } else if (!on && a.playing != null) {
+                a.playing.stop("Sound" + sound.index);
+                a.playing = null;
+            }
+        }
+    }
+};
+
+// What the end element says, once the clock has reached the end of the show.
+Show.prototype.finish = function () {
+    var again = this.ending.length == 0;
+    for (var i = 0; i < this.ending.length; i++) {
+        var e = this.ending[i];
+        if (e.nodeName == "Replay" && this.replays < num(e.attributes.repeat, 0)) {
+            this.replays++;
+            again = true;
+        } else if (e.nodeName == "LoadMovie") {
+            _root.loadMovie(e.attributes.url);
+        } else if (e.nodeName == "GetURL") {
+            _root.getURL(e.attributes.url, e.attributes.target);
+        }
+    }
+    if (again) this.rewind();
+    else this.halted = true;
+};
+
+Show.prototype.tick = function () {
+    if (!this.paused && !this.halted) {
+        this.time = this.sync ? getTimer() - this.base : this.time + 1000 / this.fps;
+        if (this.nextStop < this.stops.length && this.time >= this.stops[this.nextStop]) {
+            this.time = this.stops[this.nextStop++];
+            this.pause();
+        }
+    }
+    if (!this.halted && !this.paused && this.time >= this.total) this.finish();
+    var t = Math.min(this.time, this.total);
+    this.drawSlides(t);
+    this.playSounds(t);
+};
+
+Show.prototype.pause = function () {
+    this.paused = true;
+};
+
+Show.prototype.resume = function () {
+    this.paused = false;
+    this.base = getTimer() - this.time;
+};
+
+Show.prototype.seek = function (ms) {
+    this.stopSounds();
+    this.time = Math.max(0, Math.min(ms, this.total));
+    this.halted = false;
+    this.base = getTimer() - this.time;
+    this.nextStop = 0;
+    while (this.nextStop < this.stops.length && this.stops[this.nextStop] < this.time) this.nextStop++;
+};
+
+var driver = _root.createEmptyMovieClip("pictavo_player", LAYER_DEPTH - 1);
+driver.onEnterFrame = function () {
+    if (_global.pictavoPlayer != undefined) {
+        _global.pictavoPlayer.tick();
+        return;
+    }
+    var vars = _root.ScriptContainer;
+    if (vars == undefined || vars.script == undefined) return;
+    _global.pictavoPlayer = new Show(vars);
+    _global.pictavoPlayer.tick();
+};

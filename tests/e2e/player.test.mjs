@@ -1,0 +1,68 @@
+// The template's player script playing a show laid out as the engine lays it out: a red slide fading to
+// black, a green one fading in from black, a blue one sliding in from the right, then the end element.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { closeRuffle, withMovie } from './lib/ruffle.mjs';
+
+const dir = mkdtempSync(path.join(tmpdir(), 'pictavo-player-'));
+after(async () => {
+    await closeRuffle();
+    rmSync(dir, { recursive: true, force: true });
+});
+
+const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
+const size = { width: 200, height: 150 };
+
+function show(name, ...options) {
+    const file = path.join(dir, `${name}.swf`);
+    execFileSync(path.join(build, 'tests/e2e_player_show'), ['template/player.as', file, ...options]);
+    return file;
+}
+
+// Left and right sample points of every screenshot taken until `until` ms; true once `seen` accepts one.
+async function sees(m, until, seen) {
+    while (Date.now() - m.startedAt < until) {
+        const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
+        if (seen(l, r)) return true;
+    }
+    return false;
+}
+
+const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 12);
+const RED = [255, 0, 0], GREEN = [0, 255, 0], BLUE = [0, 0, 255];
+const both = (rgb) => (l, r) => near(l, rgb) && near(r, rgb);
+// The slide clips on the stage, as the movie's probe traced them, without the times.
+const shown = (m) => m.traces().map((t) => t.split(' ')[1] ?? '');
+
+test('the player shows, fades, slides in and stops on the last slide', async () => {
+    await withMovie(show('stop'), size, async (m) => {
+        assert.ok(await sees(m, 1800, both(RED)), 'the first slide fully shown');
+        assert.ok(await sees(m, 3100, (l, r) => l[0] > 40 && l[0] < 215 && l[1] < 12 && near(l, r)),
+            'the first slide half faded to black');
+        assert.ok(await sees(m, 4100, (l) => l[1] > 30 && l[1] < 215 && l[0] < 12), 'the second fading in');
+        assert.ok(await sees(m, 5100, (l, r) => near(l, GREEN) && near(r, BLUE)), 'the third sliding in');
+        await m.at(8000);
+        const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
+        assert.ok(near(l, BLUE) && near(r, BLUE), `halted on the last slide: ${l} ${r}`);
+        // Slide0 has no actions and never shows; each slide goes once a covering one has finished.
+        assert.deepEqual(shown(m), ['Slide1', 'Slide1,Slide2', 'Slide2,Slide3', 'Slide3']);
+        assert.deepEqual(m.errors(), []);
+    });
+});
+
+test('Replay plays the show once more, on the real-time clock', async () => {
+    await withMovie(show('replay', '<Replay repeat="1"/>', '1'), size, async (m) => {
+        await m.at(5600);
+        assert.ok(await sees(m, 7600, both(RED)), 'the first slide again');
+        await m.at(14000);
+        const [l] = (await m.pixels([[50, 75]])).map((p) => m.rgb(p));
+        assert.ok(near(l, BLUE), `halted after the replay: ${l}`);
+        const once = ['Slide1', 'Slide1,Slide2', 'Slide2,Slide3', 'Slide3'];
+        assert.deepEqual(shown(m), [...once, ...once]);
+        assert.deepEqual(m.errors(), []);
+    });
+});
