@@ -3,10 +3,11 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { closeRuffle, withMovie } from './lib/ruffle.mjs';
+import { summarizeSwfFile } from './lib/swfparse.mjs';
 
 const dir = mkdtempSync(path.join(tmpdir(), 'pictavo-player-'));
 after(async () => {
@@ -15,6 +16,7 @@ after(async () => {
 });
 
 const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
+const bin = process.env.PICTAVO_BIN_DIR ?? 'build/bin';
 const size = { width: 200, height: 150 };
 
 function show(name, ...options) {
@@ -65,4 +67,24 @@ test('Replay plays the show once more, on the real-time clock', async () => {
         assert.deepEqual(shown(m), [...once, ...once]);
         assert.deepEqual(m.errors(), []);
     });
+});
+
+test('pictavo-template builds the player part and packs it into the resource', () => {
+    const part = path.join(dir, 'player.swf'), resource = path.join(dir, 'template.bin');
+    execFileSync(path.join(bin, 'pictavo-template'), ['-o', part, '--resource', resource, 'template/player.as']);
+    const tags = summarizeSwfFile(part).tags;
+    const ids = tags.filter((t) => t.characterId !== undefined).map((t) => t.characterId);
+    assert.ok(ids.length > 0 && ids.every((id) => id < 1000), `character IDs ${ids}`);
+    const container = tags.filter((t) => t.code === 26 && t.name === 'ScriptContainer');
+    assert.equal(container.length, 1);
+    assert.ok(tags.filter((t) => t.code === 26).every((t) => t.depth !== 1000), 'depth 1000 stays free');
+    assert.ok(tags.some((t) => t.code === 12 && t.parsed), 'the player script is a DoAction');
+
+    // Three parts, each a 3-byte length and the inverted tag stream; the preloader and bar are empty here.
+    const swf = readFileSync(part), packed = readFileSync(resource);
+    const header = 8 + Math.ceil((5 + 4 * (swf[8] >> 3)) / 8) + 4;
+    const length = packed.readUIntLE(0, 3);
+    assert.equal(length, swf.length - header);
+    assert.deepEqual(packed.subarray(3, 3 + length).map((b) => ~b & 0xff), swf.subarray(header));
+    assert.deepEqual([...packed.subarray(3 + length)], [0, 0, 0, 0, 0, 0]);
 });
