@@ -7,6 +7,7 @@
 // navigation bar; the navigation bar and other scripts drive the show through _global.pictavoPlayer.
 
 var LAYER_DEPTH = 2000 - 16384;  // script depth of layer 0: timeline depth 2000
+var MASK_DEPTH = LAYER_DEPTH + 8000;  // a slide's reveal mask: above every layer, below the bar
 var SCRATCH_DEPTH = 1048000;     // a clip is moved here before removal, which works only at positive depths
 var DEG = Math.PI / 180;
 
@@ -37,16 +38,55 @@ function readTweens(action) {
     return out;
 }
 
+// The first effect element after Finish: its name and numeric attributes, or null.
+function readEffect(action) {
+    var past = false;
+    for (var i = 0; i < action.childNodes.length; i++) {
+        var e = action.childNodes[i];
+        if (e.nodeName == "Finish") {
+            past = true;
+        } else if (past && e.nodeName != null) {
+            var effect = {name: e.nodeName, out: num(e.attributes.out, 0) != 0};
+            for (var key in e.attributes) if (key != "out") effect[key] = num(e.attributes[key], 0);
+            if (effect.name == "Mosaic") effect.order = tileOrder(effect);
+            return effect;
+        }
+    }
+    return null;
+}
+
+// The order in which mosaic tiles appear: mode 1 row by row, mode 2 along the diagonals, else shuffled
+// with a fixed seed so that every showing looks the same.
+function tileOrder(effect) {
+    var nx = Math.max(1, Math.min(100, num(effect.xcount, 1))), ny = Math.max(1, Math.min(100, num(effect.ycount, 1)));
+    effect.xcount = nx;
+    effect.ycount = ny;
+    var order = [];
+    for (var j = 0; j < ny; j++) for (var i = 0; i < nx; i++) order.push({i: i, j: j, key: i + j});
+    if (effect.mode == 2) {
+        order.sortOn("key", Array.NUMERIC);
+    } else if (effect.mode != 1) {
+        var seed = 12345;
+        for (var k = order.length - 1; k > 0; k--) {
+            seed = (seed * 1103515245 + 12345) % 2147483648;
+            var r = Math.floor(seed / 2147483648 * (k + 1)), tmp = order[k];
+            order[k] = order[r];
+            order[r] = tmp;
+        }
+    }
+    return order;
+}
+
 function readSlide(node, index) {
     var slide = {index: index, name: node.nodeName, actions: [], first: 0, last: 0, layer: 0, clip: null,
-                 width: 0, height: 0, hideAt: Number.POSITIVE_INFINITY, settled: false};
+                 width: 0, height: 0, mask: null, hideAt: Number.POSITIVE_INFINITY, settled: false};
     for (var i = 0; i < node.childNodes.length; i++) {
         var a = node.childNodes[i];
         if (a.nodeName != "Action") continue;
         var layer = child(a, "Layer");
         var act = {start: num(a.attributes.start, 0), duration: Math.max(0, num(a.attributes.duration, 0)),
                    ease: Math.max(-100, Math.min(100, num(a.attributes.ease, 0))) / 100,
-                   restore: num(a.attributes.restore, 0) != 0, tweens: readTweens(a)};
+                   restore: num(a.attributes.restore, 0) != 0, tweens: readTweens(a), effect: readEffect(a)};
         if (slide.actions.length == 0) {
             slide.first = act.start;
             slide.layer = layer == null ? 0 : num(layer.attributes.value, 0);
@@ -146,6 +186,7 @@ Show.prototype.removeClip = function (clip) {
 };
 
 Show.prototype.detach = function (slide) {
+    this.unmask(slide);
     if (slide.clip != null) this.removeClip(slide.clip);
     slide.clip = null;
 };
@@ -206,6 +247,7 @@ Show.prototype.drawSlides = function (t) {
         if (slide.clip == null) this.attach(slide);
         if (slide.clip == null || (slide.settled && t >= slide.last)) continue;
         this.apply(slide, this.properties(slide, t));
+        this.reveal(slide, t);
         slide.settled = t >= slide.last;
     }
 };
@@ -285,6 +327,112 @@ Show.prototype.seek = function (ms) {
     this.base = getTimer() - this.time;
     this.nextStop = 0;
     while (this.nextStop < this.stops.length && this.stops[this.nextStop] < this.time) this.nextStop++;
+};
+
+// ---- Reveal effects: a mask over the stage, drawn for the revealed share p (0 nothing, 1 everything) -------
+
+function polygon(mc, points) {
+    mc.moveTo(points[0], points[1]);
+    for (var i = 2; i < points.length; i += 2) mc.lineTo(points[i], points[i + 1]);
+    mc.lineTo(points[0], points[1]);
+}
+
+function rect(mc, x, y, w, h) {
+    polygon(mc, [x, y, x + w, y, x + w, y + h, x, y + h]);
+}
+
+// Shape 0 a rectangle, 1 an ellipse, 2 a diamond, 3 a cross, centred on (cx, cy) with half sizes rx, ry.
+function zoomShape(mc, shape, cx, cy, rx, ry) {
+    if (shape == 1) {
+        var pts = [];
+        for (var a = 0; a < 360; a += 10) pts.push(cx + rx * Math.cos(a * DEG), cy + ry * Math.sin(a * DEG));
+        polygon(mc, pts);
+    } else if (shape == 2) {
+        polygon(mc, [cx, cy - ry, cx + rx, cy, cx, cy + ry, cx - rx, cy]);
+    } else if (shape == 3) {
+        var tx = rx / 3, ty = ry / 3;
+        polygon(mc, [cx - tx, cy - ry, cx + tx, cy - ry, cx + tx, cy - ty, cx + rx, cy - ty, cx + rx, cy + ty,
+                     cx + tx, cy + ty, cx + tx, cy + ry, cx - tx, cy + ry, cx - tx, cy + ty, cx - rx, cy + ty,
+                     cx - rx, cy - ty, cx - tx, cy - ty]);
+    } else {
+        rect(mc, cx - rx, cy - ry, 2 * rx, 2 * ry);
+    }
+}
+
+function drawEffect(mc, e, p, w, h) {
+    mc.clear();
+    mc._rotation = 0;
+    mc._x = 0;
+    mc._y = 0;
+    if (p <= 0) return;
+    mc.beginFill(0xFFFFFF, 100);
+    var diag = Math.sqrt(w * w + h * h);
+    if (e.name == "Mosaic") {
+        var tw = w / e.xcount, th = h / e.ycount, n = Math.round(p * e.order.length);
+        for (var k = 0; k < n; k++) rect(mc, e.order[k].i * tw, e.order[k].j * th, tw, th);
+    } else if (e.name == "Shutter") {
+        var count = Math.max(1, e.count), strip = diag / count;
+        mc._x = w / 2;
+        mc._y = h / 2;
+        mc._rotation = e.angle;
+        for (var i = 0; i < count; i++) rect(mc, -diag / 2 + i * strip, -diag / 2, strip * p, diag);
+    } else if (e.name == "Zoom") {
+        // The shape grows until its corners pass the stage's; with a hole the outside closes in instead.
+        var grow = e.shape == 3 ? 3 : 2;
+        if (e.hole) {
+            rect(mc, 0, 0, w, h);
+            zoomShape(mc, e.shape, w / 2, h / 2, (1 - p) * w / 2 * grow, (1 - p) * h / 2 * grow);
+        } else {
+            zoomShape(mc, e.shape, w / 2, h / 2, p * w / 2 * grow, p * h / 2 * grow);
+        }
+    } else if (e.name == "Liquid") {
+        var waves = Math.max(1, e.count), amp = w / (4 * waves), front = -amp + p * (w + 3 * amp);
+        var edge = [-amp, 0];
+        for (var y = 0; y <= 40; y++) edge.push(front + amp * Math.sin(y / 40 * waves * Math.PI), y * h / 40);
+        edge.push(-amp, h);
+        polygon(mc, edge);
+    } else if (e.name == "Clock") {
+        // A sweep from twelve o'clock, clockwise for direction 1.
+        var sense = e.direction == 1 ? 1 : -1, wedge = [w / 2, h / 2];
+        for (var a = 0; a <= 360 * p; a += 5) wedge.push(w / 2 + diag * Math.sin(sense * a * DEG), h / 2 - diag * Math.cos(sense * a * DEG));
+        wedge.push(w / 2 + diag * Math.sin(sense * 360 * p * DEG), h / 2 - diag * Math.cos(sense * 360 * p * DEG));
+        polygon(mc, wedge);
+    } else {
+        rect(mc, 0, 0, w, h);
+    }
+    mc.endFill();
+}
+
+// The latest effect begun by time t and how much it has revealed; null when none applies.
+function effectAt(slide, t) {
+    var found = null;
+    for (var i = 0; i < slide.actions.length; i++) {
+        var a = slide.actions[i];
+        if (a.effect == null || t < a.start) continue;
+        var f = a.duration > 0 ? Math.min(1, (t - a.start) / a.duration) : 1;
+        found = {effect: a.effect, share: a.effect.out ? 1 - f : f};
+    }
+    return found == null || found.share >= 1 ? null : found;
+}
+
+Show.prototype.reveal = function (slide, t) {
+    var now = effectAt(slide, t);
+    if (now == null) {
+        this.unmask(slide);
+        return;
+    }
+    if (slide.mask == null) {
+        slide.mask = _root.createEmptyMovieClip("pictavo_mask_" + slide.name, MASK_DEPTH + slide.layer);
+        slide.clip.setMask(slide.mask);
+    }
+    drawEffect(slide.mask, now.effect, now.share, Stage.width, Stage.height);
+};
+
+Show.prototype.unmask = function (slide) {
+    if (slide.mask == null) return;
+    if (slide.clip != null) slide.clip.setMask(null);
+    this.removeClip(slide.mask);
+    slide.mask = null;
 };
 
 var driver = _root.createEmptyMovieClip("pictavo_player", LAYER_DEPTH - 1);

@@ -69,6 +69,26 @@ test('Replay plays the show once more, on the real-time clock', async () => {
     });
 });
 
+// Effects that reveal the left sample point before the right one (Clock: clockwise from twelve, so the
+// right first), the third slide then shown whole and its mask gone.
+for (const [effect, early] of [
+    ['<Clock out="0" direction="1"/>', 'right'],
+    ['<Mosaic xcount="2" ycount="1" mode="1" out="0"/>', 'left'],
+    ['<Liquid count="3" out="0"/>', 'left'],
+]) {
+    test(`an effect reveals the slide: ${effect}`, async () => {
+        await withMovie(show('effect', '<Stop />', '1', effect), size, async (m) => {
+            await m.at(3900);
+            const split = early === 'left' ? (l, r) => near(l, BLUE) && near(r, GREEN) : (l, r) => near(l, GREEN) && near(r, BLUE);
+            assert.ok(await sees(m, 5100, split), `the ${early} point revealed first`);
+            await m.at(5800);
+            const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
+            assert.ok(near(l, BLUE) && near(r, BLUE), `the slide shown whole: ${l} ${r}`);
+            assert.deepEqual(m.errors(), []);
+        });
+    });
+}
+
 test('pictavo-template builds the player part and packs it into the resource', () => {
     const part = path.join(dir, 'player.swf'), resource = path.join(dir, 'template.bin');
     execFileSync(path.join(bin, 'pictavo-template'), ['-o', part, '--resource', resource, 'template/player.as']);

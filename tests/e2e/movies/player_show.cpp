@@ -2,8 +2,9 @@
 // a "ScriptContainer" sprite (ID 1000, depth 1000) whose frame sets the player's variables, solid-coloured
 // slides exported as Slide0.., and the player compiled into the main timeline's frame. A probe script traces
 // which slide clips are on the stage whenever that changes.
-//   e2e_player_show PLAYER.as OUT.swf [ENDACTION SYNCTOTIME]
-// ENDACTION is the inner text of the end element (default "<Stop />"), SYNCTOTIME 0 or 1 (default 0).
+//   e2e_player_show PLAYER.as OUT.swf [ENDACTION SYNCTOTIME [EFFECT]]
+// ENDACTION is the inner text of the end element (default "<Stop />"), SYNCTOTIME 0 or 1 (default 0),
+// EFFECT an effect element that reveals the third slide instead of its slide-in.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -63,8 +64,9 @@ const char* Script =
     "<Start rcolor=\"-255\" gcolor=\"-255\" bcolor=\"-255\" alpha=\"0\" />"
     "<Finish rcolor=\"0\" gcolor=\"0\" bcolor=\"0\" alpha=\"100\" /></Action></Slide2>"
     "<Slide3><Action start=\"4000\" duration=\"1000\" ease=\"0\" restore=\"0\"><Layer type=\"num\" "
-    "value=\"3\"/>"
-    "<Start x=\"200\" y=\"0\" /><Finish x=\"0\" y=\"0\" /></Action></Slide3>";
+    "value=\"3\"/>";
+// The third slide either slides in from the right or, given an effect element, is revealed by it in place.
+const char* SlideIn = "<Start x=\"200\" y=\"0\" /><Finish x=\"0\" y=\"0\" />";
 
 const char* Probe = R"(
 var probe = _root.createEmptyMovieClip("probe", 1);
@@ -82,8 +84,8 @@ probe.onEnterFrame = function () {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::cerr << "Usage: e2e_player_show PLAYER.as OUT.swf [ENDACTION SYNCTOTIME]\n";
+    if (argc < 3 || argc == 4 || argc > 6) {
+        std::cerr << "Usage: e2e_player_show PLAYER.as OUT.swf [ENDACTION SYNCTOTIME [EFFECT]]\n";
         return 2;
     }
     try {
@@ -106,10 +108,11 @@ int main(int argc, char** argv) {
         }
 
         TFlashActionScript& Vars = Container->FrameActions();
-        const std::string End = argc == 5 ? argv[3] : "<Stop />";
-        Vars.SetVar("script", Script + ("<EndAction>" + End + "</EndAction>"), true);
+        const std::string End = argc >= 5 ? argv[3] : "<Stop />";
+        const std::string Third = argc == 6 ? std::string("<Start /><Finish />") + argv[5] : SlideIn;
+        Vars.SetVar("script", Script + Third + "</Action></Slide3><EndAction>" + End + "</EndAction>", true);
         Vars.SetVar("FPS", int64_t(25), true);
-        Vars.SetVar("syncToTime", argc == 5 && std::string(argv[4]) == "1", true);
+        Vars.SetVar("syncToTime", argc >= 5 && std::string(argv[4]) == "1", true);
         Vars.SetVar("endDuration", int64_t(1000), true);
         Vars.Push(std::string("stopPoints"));
         Vars.Push(int64_t(0));
