@@ -57,7 +57,7 @@ test('the player shows, fades, slides in and stops on the last slide', async () 
 });
 
 test('Replay plays the show once more, on the real-time clock', async () => {
-    await withMovie(show('replay', '<Replay repeat="1"/>', '1'), size, async (m) => {
+    await withMovie(show('replay', '--end', '<Replay repeat="1"/>', '--sync'), size, async (m) => {
         await m.at(5600);
         assert.ok(await sees(m, 7600, both(RED)), 'the first slide again');
         await m.at(14000);
@@ -77,7 +77,7 @@ for (const [effect, early] of [
     ['<Liquid count="3" out="0"/>', 'left'],
 ]) {
     test(`an effect reveals the slide: ${effect}`, async () => {
-        await withMovie(show('effect', '<Stop />', '1', effect), size, async (m) => {
+        await withMovie(show('effect', '--sync', '--third', `<Start /><Finish />${effect}`), size, async (m) => {
             await m.at(3900);
             const split = early === 'left' ? (l, r) => near(l, BLUE) && near(r, GREEN) : (l, r) => near(l, GREEN) && near(r, BLUE);
             assert.ok(await sees(m, 5100, split), `the ${early} point revealed first`);
@@ -88,6 +88,32 @@ for (const [effect, early] of [
         });
     });
 }
+
+// The third slide at half size or turned by a quarter around its centre: the second shows around it.
+for (const [name, third, blue, green] of [
+    ['scaled around its centre', '<Start xscale="50" yscale="50" xcenter="50" ycenter="50" />' +
+        '<Finish xscale="50" yscale="50" xcenter="50" ycenter="50" />', [[100, 75], [60, 50]], [[20, 20], [180, 130]]],
+    ['turned around its centre', '<Start rotation="90" xcenter="50" ycenter="50" />' +
+        '<Finish rotation="90" xcenter="50" ycenter="50" />', [[100, 10], [30, 75]], [[10, 75], [190, 75]]],
+]) {
+    test(`a slide ${name}`, async () => {
+        await withMovie(show('shape', '--sync', '--third', third), size, async (m) => {
+            await m.at(5800);
+            const px = (await m.pixels([...blue, ...green])).map((p) => m.rgb(p));
+            assert.deepEqual(px.map((p, i) => near(p, i < blue.length ? BLUE : GREEN)), px.map(() => true), `${px}`);
+            assert.deepEqual(shown(m).at(-1), 'Slide2,Slide3', 'a slide that leaves the stage partly bare keeps the one below');
+        });
+    });
+}
+
+test('the show pauses at a stop point until resumed (by the movie, two seconds later)', async () => {
+    await withMovie(show('stop-point', '--sync', '--stop', '1500'), size, async (m) => {
+        await m.at(3200);
+        assert.deepEqual(m.rgb(await m.pixel(50, 75)), RED, 'paused before the fade');
+        assert.ok(await sees(m, 8000, both(GREEN)), 'the show goes on after the resume');
+        assert.deepEqual(m.errors(), []);
+    });
+});
 
 test('pictavo-template builds the player part and packs it into the resource', () => {
     const part = path.join(dir, 'player.swf'), resource = path.join(dir, 'template.bin');

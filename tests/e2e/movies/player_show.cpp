@@ -2,9 +2,11 @@
 // a "ScriptContainer" sprite (ID 1000, depth 1000) whose frame sets the player's variables, solid-coloured
 // slides exported as Slide0.., and the player compiled into the main timeline's frame. A probe script traces
 // which slide clips are on the stage whenever that changes.
-//   e2e_player_show PLAYER.as OUT.swf [ENDACTION SYNCTOTIME [EFFECT]]
-// ENDACTION is the inner text of the end element (default "<Stop />"), SYNCTOTIME 0 or 1 (default 0),
-// EFFECT an effect element that reveals the third slide instead of its slide-in.
+// A show paused at a stop point is resumed two seconds later, as the navigation bar would.
+//   e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS]
+// --end gives the inner text of the end element (default "<Stop />"), --sync the real-time clock, --third
+// the inner text of the third slide's action after its Layer (default: a slide-in from the right), --stop
+// one stop point.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -79,13 +81,39 @@ probe.onEnterFrame = function () {
         trace(getTimer() + " " + shown);
     }
 };
+var pausedAt = -1;
+probe.onEnterFrame2 = probe.onEnterFrame;
+probe.onEnterFrame = function () {
+    this.onEnterFrame2();
+    var show = _global.pictavoPlayer;
+    if (show == undefined || !show.paused) return;
+    if (pausedAt < 0) pausedAt = getTimer();
+    if (getTimer() - pausedAt >= 2000) show.resume();
+};
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc == 4 || argc > 6) {
-        std::cerr << "Usage: e2e_player_show PLAYER.as OUT.swf [ENDACTION SYNCTOTIME [EFFECT]]\n";
+    std::string End = "<Stop />", Third = SlideIn;
+    bool Sync = false;
+    int Stop = -1;
+    for (int i = 3; i < argc; ++i) {
+        const std::string A = argv[i];
+        if (A == "--sync")
+            Sync = true;
+        else if (A == "--end" && i + 1 < argc)
+            End = argv[++i];
+        else if (A == "--third" && i + 1 < argc)
+            Third = argv[++i];
+        else if (A == "--stop" && i + 1 < argc)
+            Stop = std::atoi(argv[++i]);
+        else
+            argc = 0;
+    }
+    if (argc < 3) {
+        std::cerr
+            << "Usage: e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS]\n";
         return 2;
     }
     try {
@@ -108,14 +136,13 @@ int main(int argc, char** argv) {
         }
 
         TFlashActionScript& Vars = Container->FrameActions();
-        const std::string End = argc >= 5 ? argv[3] : "<Stop />";
-        const std::string Third = argc == 6 ? std::string("<Start /><Finish />") + argv[5] : SlideIn;
         Vars.SetVar("script", Script + Third + "</Action></Slide3><EndAction>" + End + "</EndAction>", true);
         Vars.SetVar("FPS", int64_t(25), true);
-        Vars.SetVar("syncToTime", argc >= 5 && std::string(argv[4]) == "1", true);
+        Vars.SetVar("syncToTime", Sync, true);
         Vars.SetVar("endDuration", int64_t(1000), true);
         Vars.Push(std::string("stopPoints"));
-        Vars.Push(int64_t(0));
+        if (Stop >= 0) Vars.Push(int64_t(Stop));
+        Vars.Push(int64_t(Stop >= 0 ? 1 : 0));
         Vars.InitArray();
         Vars.DefineLocal();
         Container->ShowFrame();
