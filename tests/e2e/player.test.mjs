@@ -38,7 +38,7 @@ const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 12);
 const RED = [255, 0, 0], GREEN = [0, 255, 0], BLUE = [0, 0, 255];
 const both = (rgb) => (l, r) => near(l, rgb) && near(r, rgb);
 // The slide clips on the stage, as the movie's probe traced them, without the times.
-const shown = (m) => m.traces().map((t) => t.split(' ')[1] ?? '');
+const shown = (m) => m.traces().filter((t) => !/ sound /.test(t)).map((t) => t.split(' ')[1] ?? '');
 
 test('the player shows, fades, slides in and stops on the last slide', async () => {
     await withMovie(show('stop'), size, async (m) => {
@@ -112,6 +112,20 @@ test('the show pauses at a stop point until resumed (by the movie, two seconds l
         assert.deepEqual(m.rgb(await m.pixel(50, 75)), RED, 'paused before the fade');
         assert.ok(await sees(m, 8000, both(GREEN)), 'the show goes on after the resume');
         assert.deepEqual(m.errors(), []);
+    });
+});
+
+test('a sound plays over its action and stops at its end', async () => {
+    const source = path.join(dir, 'tone.wav'), mp3 = path.join(dir, 'tone.mp3');
+    execFileSync('sox', ['-n', '-r', '44100', '-c', '1', '-b', '16', source, 'synth', '3', 'sine', '440'], { stdio: 'ignore' });
+    execFileSync('lame', ['-S', '-b', '64', source, mp3], { stdio: 'ignore' });
+    await withMovie(show('sound', '--sync', '--sound', mp3), size, async (m) => {
+        await m.at(3000);
+        const sound = m.traces().filter((t) => / sound /.test(t)).map((t) => t.split(' '));
+        assert.deepEqual(sound.map((t) => t[2]), ['on', 'heard', 'off']);
+        const length = Number(sound[2][0]) - Number(sound[0][0]);
+        assert.ok(length > 700 && length < 1400, `played for ${length} ms`);
+        assert.deepEqual(m.errors().filter((e) => !/context (is|has been) closed/.test(e.text)), []);
     });
 });
 

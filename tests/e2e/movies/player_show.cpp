@@ -6,12 +6,14 @@
 //   e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS]
 // --end gives the inner text of the end element (default "<Stop />"), --sync the real-time clock, --third
 // the inner text of the third slide's action after its Layer (default: a slide-in from the right), --stop
-// one stop point.
+// one stop point, --sound an MP3 file exported as Sound0 and played from 1000 ms for 1000 ms; the probe then
+// traces "sound on", "sound heard" (its position moves) and "sound off".
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "FlashMovie.h"
+#include "FlashSound.h"
 #include "FlashSprite.h"
 #include "SWFShapes.h"
 #include "ScriptCompiler.h"
@@ -81,12 +83,19 @@ probe.onEnterFrame = function () {
         trace(getTimer() + " " + shown);
     }
 };
-var pausedAt = -1;
+var pausedAt = -1, heard = "off";
+function listen(sound) {
+    var now = sound == null ? "off" : heard == "off" ? "on" : sound.position > 0 ? "heard" : heard;
+    if (now != heard) trace(getTimer() + " sound " + now);
+    heard = now;
+}
 probe.onEnterFrame2 = probe.onEnterFrame;
 probe.onEnterFrame = function () {
     this.onEnterFrame2();
     var show = _global.pictavoPlayer;
-    if (show == undefined || !show.paused) return;
+    if (show == undefined) return;
+    if (show.sounds.length > 0) listen(show.sounds[0].actions[0].playing);
+    if (!show.paused) return;
     if (pausedAt < 0) pausedAt = getTimer();
     if (getTimer() - pausedAt >= 2000) show.resume();
 };
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     std::string End = "<Stop />", Third = SlideIn;
     bool Sync = false;
     int Stop = -1;
+    std::string Sound;
     for (int i = 3; i < argc; ++i) {
         const std::string A = argv[i];
         if (A == "--sync")
@@ -106,6 +116,8 @@ int main(int argc, char** argv) {
             End = argv[++i];
         else if (A == "--third" && i + 1 < argc)
             Third = argv[++i];
+        else if (A == "--sound" && i + 1 < argc)
+            Sound = argv[++i];
         else if (A == "--stop" && i + 1 < argc)
             Stop = std::atoi(argv[++i]);
         else
@@ -136,7 +148,15 @@ int main(int argc, char** argv) {
         }
 
         TFlashActionScript& Vars = Container->FrameActions();
-        Vars.SetVar("script", Script + Third + "</Action></Slide3><EndAction>" + End + "</EndAction>", true);
+        std::string Sounds;
+        if (!Sound.empty()) {
+            TFlashSound* Music = M.AddSound(Sound);
+            if (Music->IsEmpty()) throw std::runtime_error("cannot read " + Sound);
+            M.ExportAssets("Sound0", Music->CharacterID());
+            Sounds = "<Sound0><Action start=\"1000\" duration=\"1000\"/></Sound0>";
+        }
+        Vars.SetVar("script",
+                    Script + Third + "</Action></Slide3><EndAction>" + End + "</EndAction>" + Sounds, true);
         Vars.SetVar("FPS", int64_t(25), true);
         Vars.SetVar("syncToTime", Sync, true);
         Vars.SetVar("endDuration", int64_t(1000), true);
