@@ -163,10 +163,14 @@ Show.prototype.rewind = function () {
 };
 
 Show.prototype.attach = function (slide) {
-    var depth = LAYER_DEPTH + slide.layer;
-    var existing = _root.getInstanceAtDepth(depth);
-    if (existing != undefined) this.removeClip(existing);
-    slide.clip = _root.attachMovie(slide.name, "pictavo_" + slide.name, depth);
+    // A layer holds one slide: the one begun later takes it over for good.
+    for (var i = 0; i < this.slides.length; i++) {
+        var other = this.slides[i];
+        if (other == slide || other.clip == null || other.layer != slide.layer) continue;
+        other.hideAt = Math.min(other.hideAt, slide.first);
+        this.detach(other);
+    }
+    slide.clip = _root.attachMovie(slide.name, "pictavo_" + slide.name, LAYER_DEPTH + slide.layer);
     slide.settled = false;
     if (slide.clip == undefined) {
         slide.clip = null;
