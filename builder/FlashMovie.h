@@ -108,6 +108,11 @@ class TFlashMovie : public TBasedSWFStream {
     TFlashImage* AddImage(const std::string& FileName);
     TFlashShape* AddShape(std::unique_ptr<TFlashShape> Shape = nullptr);
     TFlashShape* AddRectangle(int32_t XMin, int32_t YMin, int32_t XMax, int32_t YMax);
+    TFlashShape* AddRectangle(const TRect& R);
+    TFlashShape* AddLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    TFlashShape* AddEllipse(int32_t XMin, int32_t YMin, int32_t XMax, int32_t YMax);
+    // A cubic curve from P0 to P3 in four parts.
+    TFlashShape* AddCubicBezier(TPoint P0, TPoint P1, TPoint P2, TPoint P3);
     TFlashSound* AddSound(const std::string& FileName);
 
     // A new sprite; Content, when given, is placed in it at depth 1.
