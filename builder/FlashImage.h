@@ -28,7 +28,7 @@ class TFlashImage : public TFlashIDObject {
         Lossless = 2,     // lossless data made (or to be made) from BMPReader
         JPEGFile = 3,     // a JPEG file referenced by name, read when written
         JPEGMemory = 4,   // JPEG bytes in memory
-        JPEGStream = 5,   // a JPEG file opened as the data stream
+        JPEGStream = 5,   // a JPEG file opened as the data stream (written like JPEGFile)
     };
 
     // A progressive JPEG is re-encoded as baseline JPEG when loaded.
@@ -65,17 +65,29 @@ class TFlashImage : public TFlashIDObject {
     uint32_t PaddedWidth() const { return PaddedWidth_; }
     // Created on demand.
     TBMPReader& BMPReader();
-    bool HasBitmap() const { return static_cast<bool>(BMPReader_); }
+    bool HasBitmap() const { return BMPReader_ && !BMPReader_->Empty(); }
 
     int MinVersion() const override { return HasAlpha_ ? 3 : 2; }
     void WriteToStream(TBitsEngine& BE) override;
 
   private:
+    // Forgets the picture (a new load starts from nothing); the file name stays.
+    void ClearData();
+    void LoadJPEGFile();
+    // FF D9 FF D8, then the JPEG: the file itself, read now, or the bytes in memory.
+    void WriteJPEGData(TBitsEngine& BE);
+    // The alpha plane of a colour-mapped bitmap whose palette carries alpha.
+    void SetAlphaFromPalette();
+    void CopyFrom(const TFlashImage& Other);
+    // The file name, or the character when the image has none, for messages.
+    std::string Label() const;
+
     std::unique_ptr<TMemoryStream> AlphaData_;
     bool AsJPEG_ = false;
     std::unique_ptr<TBMPReader> BMPReader_;
     uint32_t ColorCount_ = 0;
-    std::unique_ptr<TStream> Data_;
+    // JPEG bytes (data kind 4) or the compressed lossless data (data kind 2, empty until made).
+    std::unique_ptr<TMemoryStream> Data_;
     TDataKind DataKind_ = TDataKind::None;
     std::string FileName_;
     bool HasAlpha_ = false;
