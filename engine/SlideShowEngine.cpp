@@ -1,0 +1,308 @@
+#include "SlideShowEngine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+
+#include "FlashExternalMovie.h"
+#include "FlashImage.h"
+#include "FlashShape.h"
+#include "FlashSound.h"
+#include "FlashSprite.h"
+#include "SWFReader.h"
+#include "TemplateResource.h"
+
+namespace {
+
+constexpr uint16_t ScriptContainerDepth = 1000;
+constexpr uint16_t PreloaderDepth = 1;
+constexpr uint16_t ControllerDepthOffset = 100;
+const char* const PartNames[] = {"player", "preloader", "navigation bar"};
+
+std::string LowerExtension(const std::string& FileName) {
+    std::string Ext = std::filesystem::path(FileName).extension().string();
+    if (!Ext.empty()) Ext.erase(0, 1);
+    Ext = Ext.substr(0, 4);
+    for (char& C : Ext) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Ext;
+}
+
+// A system colour (top byte set) has no meaning outside the desktop it came from; its RGB bytes are used.
+TSWFRGB ColorToRGB(TColorValue Color) {
+    return TSWFRGB(static_cast<uint8_t>(Color), static_cast<uint8_t>(Color >> 8),
+                   static_cast<uint8_t>(Color >> 16));
+}
+
+}  // namespace
+
+TSlideShowEngine::TSlideShowEngine(int32_t W, int32_t H, uint8_t Rate)
+    : Width(W), Height(H), FrameRate(Rate) {
+    Movie_ = std::make_unique<TFlashMovie>(0, 0, W, H, Rate, true);
+    Movie_->SetCompressed(true);
+    Movie_->SetVersion(8);
+    Movie_->NextCharacterID = 1000;
+    TFlashSprite* Container = Movie_->AddSprite();
+    Movie_->PlaceObject(Container, ScriptContainerDepth)->SetName("ScriptContainer");
+    LoadTemplate("");
+}
+
+TSlideShowEngine::~TSlideShowEngine() = default;
+
+void TSlideShowEngine::LoadTemplate(const std::string& Name) {
+    const std::string Resource = Name.empty() ? TemplateResourceName : Name;
+    const std::vector<uint8_t>* Bytes = FindResource(Resource, TemplateResourceType);
+    if (!Bytes) throw ESWFError("The resource \"" + Resource + "\" of the player template was not found");
+    Template_.Clear();
+    Template_.Write(Bytes->data(), Bytes->size());
+    Template_.SetPosition(0);
+}
+
+// ---- Slides and sounds ------------------------------------------------------------------------------------
+
+TSSObject* TSlideShowEngine::NewSlide() {
+    Slides.push_back(std::make_unique<TSSObject>());
+    return Slides.back().get();
+}
+
+void TSlideShowEngine::ExportSlide(const TSSObject& Slide) {
+    Movie_->ExportAssets("Slide" + std::to_string(Slides.size() - 1), Slide.Sprite->CharacterID());
+}
+
+TSSObject* TSlideShowEngine::AddSlide(const std::string& FileName, bool Fit) {
+    const std::string Ext = LowerExtension(FileName);
+    if (Ext == "swf") return AddMovieSlide(FileName, Fit);
+    if (Ext == "emf" || Ext == "wmf") throw ESWFError("Metafile slides are not supported: " + FileName);
+    return AddImageSlide(FileName, Width, Height, Fit ? 0 : 3);
+}
+
+TSSObject* TSlideShowEngine::AddImageSlide(const std::string& FileName, int32_t W, int32_t H,
+                                           uint8_t FillMode) {
+    TSSObject* Slide = NewSlide();
+    TFlashImage* Image = Movie_->AddImage(FileName);
+    if (!Image->AsJPEG() && Image->HasBitmap() && Image->BMPReader().BitCount() == 32) Image->SetAsJPEG(true);
+    if (!Image->AsJPEG()) Image->MakeLosslessData();
+    if (FillMode == 3) {
+        W = Image->Width();
+        H = Image->Height();
+    }
+    Slide->Width = W;
+    Slide->Height = H;
+    TFlashShape* Shape = Movie_->AddRectangle(0, 0, W, H);
+    if (FillMode <= 3) {
+        static const int ShapeFillMode[] = {1, 1, 2, 0};
+        Shape->SetImageFill(*Image, ShapeFillMode[FillMode], 1, 1);
+    }
+    Slide->Sprite = Movie_->AddSprite(Shape);
+    if (!Image->AsJPEG() && Image->HasBitmap()) Image->BMPReader().FreeBitmap();
+    ExportSlide(*Slide);
+    return Slide;
+}
+
+TSSObject* TSlideShowEngine::AddMovieSlide(const std::string& FileName, bool Fit) {
+    return AddExternalMovieSlide(*Movie_->AddExternalMovie(FileName, 3, true), Fit);
+}
+
+TSSObject* TSlideShowEngine::AddExternalMovieSlide(TFlashExternalMovie& Imported, bool Fit) {
+    TSSObject* Slide = NewSlide();
+    const TRect& Frame = Imported.Reader().FrameSize;
+    const int32_t SW = (Frame.Right - Frame.Left) / 20, SH = (Frame.Bottom - Frame.Top) / 20;
+    if (Fit && SW != Width && SH != Height && SW > 0 && SH > 0) {
+        Slide->Sprite = Movie_->AddSprite();
+        Slide->Sprite->PlaceObject(Imported.Sprite(), 1)
+            ->SetScale(static_cast<float>(Width) / static_cast<float>(SW),
+                       static_cast<float>(Height) / static_cast<float>(SH));
+    } else {
+        Slide->Sprite = Imported.Sprite();
+        Slide->Width = SW;
+        Slide->Height = SH;
+    }
+    ExportSlide(*Slide);
+    return Slide;
+}
+
+TSSSound* TSlideShowEngine::AddSound(const std::string& FileName) {
+    auto Sound = std::make_unique<TSSSound>();
+    Sound->Index = static_cast<int32_t>(Sounds.size());
+    TSSSound* P = Sound.get();
+    Sounds.push_back(std::move(Sound));
+    TFlashSound* Character = Movie_->AddSound(FileName);
+    Movie_->ExportAssets("Sound" + std::to_string(P->Index), Character->CharacterID());
+    return P;
+}
+
+int32_t TSlideShowEngine::TotalDuration() const {
+    int64_t End = 0;
+    for (const auto& Slide : Slides)
+        for (const auto& Action : Slide->Actions)
+            End = std::max<int64_t>(End, int64_t{Action->Start} + Action->Duration);
+    return static_cast<int32_t>(std::min<int64_t>(End + EndDuration, INT32_MAX));
+}
+
+// ---- Composition ------------------------------------------------------------------------------------------
+
+void TSlideShowEngine::Compose() {
+    Movie_->SetWidth(Width);
+    Movie_->SetHeight(Height);
+    Movie_->SetFrameRate(FrameRate);
+    if (FullScreen) {
+        Movie_->FrameActions().FSCommand("fullscreen", "true");
+        Movie_->FlushFrameActions();
+    }
+    Movie_->SeedRandom(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    Movie_->BackgroundColor() = ColorToRGB(BackgroundColor_);
+
+    const std::string Script =
+        ScriptText(Slides, EndActionText(Loop, ReplayCount, EndLoadMovieURL, EndURL, EndURLTarget), Sounds);
+    TFlashActionScript& Vars = Movie_->Sprites().Item(0)->FrameActions();
+    Vars.Actions().Clear();
+    Vars.SetVar("script", Script, true);
+    Vars.SetVar("FPS", int64_t{FrameRate}, true);
+    Vars.SetVar("syncToTime", SyncToTime, true);
+    Vars.SetVar("endDuration", int64_t{EndDuration}, true);
+    Vars.Push(std::string("stopPoints"));
+    int64_t Pushed = 0;
+    if (ControllerMode != 0) {
+        int64_t Last = -1;
+        for (auto It = StopPoints.rbegin(); It != StopPoints.rend(); ++It) {
+            if (*It == Last) continue;
+            Last = *It;
+            Vars.Push(Last);
+            ++Pushed;
+        }
+    }
+    Vars.Push(Pushed);
+    Vars.InitArray();
+    Vars.DefineLocal();
+
+    if (Preloader) AddPreloader();
+    AddPlayer();
+    if (ControllerMode != 0)
+        AddController();
+    else if (Preloader)
+        Movie_->ShowFrame();  // the navigation bar's frames would otherwise close the content's frame
+    Movie_->BuildBody();
+}
+
+uint32_t TSlideShowEngine::ReadPartLength(int Index) {
+    uint8_t Bytes[3];
+    if (Template_.Read(Bytes, 3) != 3)
+        throw ESWFError(std::string("The player template ends before the length of its ") + PartNames[Index] +
+                        " part");
+    return Bytes[0] | Bytes[1] << 8 | Bytes[2] << 16;
+}
+
+uint32_t TSlideShowEngine::SeekTemplatePart(int Index) {
+    Template_.SetPosition(0);
+    for (int I = 0; I < Index; ++I) {
+        const uint32_t Skip = ReadPartLength(I);
+        if (Template_.Remaining() < Skip)
+            throw ESWFError(std::string("The ") + PartNames[I] +
+                            " part runs past the end of the player template");
+        Template_.SetPosition(Template_.Position() + Skip);
+    }
+    return ReadPartLength(Index);
+}
+
+void TSlideShowEngine::MakeTemplateMovie(TMemoryStream& Target, uint32_t Length) {
+    if (Template_.Remaining() < Length) throw ESWFError("A part runs past the end of the player template");
+    const uint8_t Start[] = {'F', 'W', 'S', 8, 0, 0, 0, 0};
+    Target.Write(Start, sizeof Start);
+    TBitsEngine BE(Target);
+    BE.WriteRect(TRect{0, 0, Width * 20, Height * 20});
+    const uint8_t RateAndCount[] = {0, 0, 0, 0};
+    Target.Write(RateAndCount, sizeof RateAndCount);
+    std::vector<uint8_t> Part(Length);
+    Template_.Read(Part.data(), Length);
+    for (uint8_t& Byte : Part) Byte = static_cast<uint8_t>(~Byte);
+    Target.Write(Part.data(), Part.size());
+}
+
+TFlashExternalMovie* TSlideShowEngine::ImportPart(int Index, const std::string& ReplacementFile, uint8_t Mode,
+                                                  bool AutoID) {
+    if (!ReplacementFile.empty() && std::filesystem::is_regular_file(ReplacementFile))
+        return Movie_->AddExternalMovie(ReplacementFile, Mode, AutoID);
+    const uint32_t Length = SeekTemplatePart(Index);
+    TMemoryStream Part;
+    MakeTemplateMovie(Part, Length);
+    Part.SetPosition(0);
+    try {
+        return Movie_->AddExternalMovie(Part, Mode, AutoID);
+    } catch (const ESWFError& E) {
+        throw ESWFError(std::string("The ") + PartNames[Index] +
+                        " part of the player template is damaged: " + E.what());
+    }
+}
+
+void TSlideShowEngine::StartIDRange(uint16_t Planned) {
+    // A show too large for the plan moves the part above its own characters instead of overwriting them.
+    Movie_->NextCharacterID = std::max(Movie_->NextCharacterID, Planned);
+}
+
+void TSlideShowEngine::AppendSettings(TFlashExternalMovie& Part, const std::string& Name,
+                                      const std::function<void(TFlashActionScript&)>& Append) {
+    auto* Sprite = dynamic_cast<TSWFDefineSprite*>(Part.Reader().FindObjectByName(Name));
+    if (!Sprite) return;
+    for (const auto& Tag : Sprite->ControlTags) {
+        auto* DoAction = dynamic_cast<TSWFDoAction*>(Tag.get());
+        if (!DoAction || DoAction->TagID != 12) continue;
+        TFlashActionScript Script(Movie_.get(), &DoAction->Actions());
+        Append(Script);
+        return;
+    }
+}
+
+void TSlideShowEngine::AddPlayer() {
+    if (Preloader) Movie_->RemoveObject(PreloaderDepth);
+    TFlashExternalMovie* Player = ImportPart(0, "", 2, false);
+    Player->Reader().DeleteByName(true, true, "ScriptContainer");
+}
+
+void TSlideShowEngine::AddPreloader() {
+    Movie_->SetAddMode(2);
+    Movie_->SetCurrentFrame(0);
+    StartIDRange(2000);
+    TFlashExternalMovie* Part = ImportPart(1, PreloaderFile, 0, true);
+    TFlashMovieObjectList& Objects = Movie_->ObjectList();
+    Objects.Delete(Objects.Count() - 1);
+    Movie_->SetAddMode(0);
+    AppendSettings(*Part, "PRELOADER",
+                   [&](TFlashActionScript& S) { S.SetVar("color", int64_t{SwapRB(PreloaderColor)}, true); });
+}
+
+void TSlideShowEngine::AddController() {
+    StartIDRange(3000);
+    TFlashExternalMovie* Part = ImportPart(2, ControllerFile, 0, true);
+    for (const auto& Tag : Part->Reader().TagList)
+        if (auto* Place = dynamic_cast<TSWFPlaceObject2*>(Tag->SWFObject); Place && Tag->TagID == 26)
+            Place->Depth = static_cast<uint16_t>(Place->Depth + ControllerDepthOffset);
+    const bool HasSounds = !Sounds.empty();
+    AppendSettings(*Part, "CONTROLLER", [&](TFlashActionScript& S) {
+        S.SetVar("color1", int64_t{SwapRB(Color1)}, true);
+        S.SetVar("color2", int64_t{SwapRB(Color2)}, true);
+        S.SetVar("facecolor", int64_t{SwapRB(FaceColor)}, true);
+        S.SetVar("alpha", int64_t{ControllerAlpha_}, true);
+        S.SetVar("showtimer", int64_t{ShowTimer}, true);
+        S.SetVar("showvolume", int64_t{HasSounds && ShowVolume}, true);
+        S.SetVar("showmute", int64_t{HasSounds && ShowMute}, true);
+        S.SetVar("mode", int64_t{ControllerMode}, true);
+        S.SetVar("screenModeSwitcher", int64_t{ScreenModeSwitcher}, true);
+        S.SetVar("fullScreenMode", int64_t{ScreenModeSwitcher && FullScreen}, true);
+        S.Push(std::string("anchors"));
+        int64_t V = TotalDuration(), Count = 1;
+        S.Push(V);
+        for (auto It = Anchors.rbegin(); It != Anchors.rend(); ++It) {
+            if (*It == V) continue;
+            V = *It;
+            S.Push(V);
+            ++Count;
+        }
+        if (V > 0) {
+            S.Push(int64_t{0});
+            ++Count;
+        }
+        S.Push(Count);
+        S.InitArray();
+        S.DefineLocal();
+    });
+}
