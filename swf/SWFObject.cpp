@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void TSWFObject::WriteToStream(TBitsEngine& BE) {
     if (TagID == 0 || TagID == 1) {
@@ -15,6 +16,11 @@ void TSWFObject::WriteToStream(TBitsEngine& BE) {
 }
 
 void TSWFObject::WriteFramed(TBitsEngine& BE) {
+    if (auto* Memory = dynamic_cast<TMemoryStream*>(BE.Stream);
+        Memory && BodyWritesInPlace() && BE.BitCount == 0 && Memory->Position() == Memory->Size()) {
+        WriteFramedInPlace(*Memory);
+        return;
+    }
     // The body is measured before its header is written, so no length needs patching afterwards.
     TMemoryStream Body;
     TBitsEngine BodyEngine(Body);
@@ -22,13 +28,42 @@ void TSWFObject::WriteFramed(TBitsEngine& BE) {
     BodyEngine.FlushLastByte(true);
     if (!TrailingBytes.empty()) Body.Write(TrailingBytes.data(), TrailingBytes.size());
     BodySize = static_cast<int32_t>(Body.Size());
-    if (BodySize >= 63 || ForceLongHeader || (AlwaysLongHeader(TagID) && !ForceShortHeader)) {
+    if (UsesLongHeader()) {
         BE.WriteWord(static_cast<uint16_t>((TagID << 6) | 63));
         BE.WriteDWord(static_cast<uint32_t>(BodySize));
     } else {
         BE.WriteWord(static_cast<uint16_t>((TagID << 6) | BodySize));
     }
     BE.Stream->Write(Body.Memory(), Body.Bytes().size());
+}
+
+void TSWFObject::WriteFramedInPlace(TMemoryStream& Target) {
+    // Room for the long header goes first; a short header moves the (then small) body back over it.
+    const int64_t Start = Target.Size();
+    const uint8_t Room[6] = {};
+    Target.Write(Room, sizeof Room);
+    TBitsEngine BodyEngine(Target);
+    WriteTagBody(BodyEngine);
+    BodyEngine.FlushLastByte(true);
+    if (!TrailingBytes.empty()) Target.Write(TrailingBytes.data(), TrailingBytes.size());
+    const int64_t End = Target.Size();
+    BodySize = static_cast<int32_t>(End - Start - 6);
+    uint8_t* Header = Target.Memory() + Start;
+    if (UsesLongHeader()) {
+        const uint16_t Code = static_cast<uint16_t>((TagID << 6) | 63);
+        const uint32_t Length = static_cast<uint32_t>(BodySize);
+        const uint8_t Bytes[6] = {static_cast<uint8_t>(Code),         static_cast<uint8_t>(Code >> 8),
+                                  static_cast<uint8_t>(Length),       static_cast<uint8_t>(Length >> 8),
+                                  static_cast<uint8_t>(Length >> 16), static_cast<uint8_t>(Length >> 24)};
+        std::memcpy(Header, Bytes, sizeof Bytes);
+    } else {
+        const uint16_t Code = static_cast<uint16_t>((TagID << 6) | BodySize);
+        Header[0] = static_cast<uint8_t>(Code);
+        Header[1] = static_cast<uint8_t>(Code >> 8);
+        std::memmove(Header + 2, Header + 6, static_cast<size_t>(BodySize));
+        Target.SetSize(End - 4);
+    }
+    Target.SetPosition(Target.Size());
 }
 
 TMemoryStream& TSWFDataObject::Data() {

@@ -113,6 +113,9 @@ class TSWFObject : public TBasedSWFObject {
     virtual void WriteTagBody(TBitsEngine&) {}
     // The tag header and body, for any tag code.
     void WriteFramed(TBitsEngine& BE);
+    // Records whose bodies only append (no field refers to a position in the stream) may be written
+    // straight into a memory target, saving a copy of large picture and sound data.
+    virtual bool BodyWritesInPlace() const { return false; }
     // Context from the reader, handed over before ReadFromStream.
     virtual void SetReadContext(const TSWFReadContext&) {}
     // The character IDs this record defines (one for most definitions, several for ImportAssets).
@@ -123,6 +126,12 @@ class TSWFObject : public TBasedSWFObject {
     static bool AlwaysLongHeader(uint16_t TagID) {
         return TagID == 19 || TagID == 20 || TagID == 36 || TagID == 60;
     }
+
+  private:
+    bool UsesLongHeader() const {
+        return BodySize >= 63 || ForceLongHeader || (AlwaysLongHeader(TagID) && !ForceShortHeader);
+    }
+    void WriteFramedInPlace(TMemoryStream& Target);
 };
 
 using TSWFObjectList = TObjectList<TSWFObject>;

@@ -485,6 +485,7 @@ class TSWFDefineBits : public TSWFJPEGData {
     uint16_t CharacterID = 0;
     TSWFDefineBits() { TagID = 6; }
     SWF_RECORD_COPY(TSWFDefineBits)
+    bool BodyWritesInPlace() const override { return true; }
     void WriteTagBody(TBitsEngine& BE) override;
     void ReadFromStream(TBitsEngine& BE) override;
     void VisitDefinedIDs(const TIDVisitor& V) override { V(CharacterID); }
@@ -520,6 +521,7 @@ class TSWFDefineBitsLossless : public TSWFDataObject {
     uint8_t BitmapColorTableSize = 0;  // colours - 1
     TSWFDefineBitsLossless() { TagID = 20; }
     SWF_RECORD_COPY(TSWFDefineBitsLossless)
+    bool BodyWritesInPlace() const override { return true; }
     int MinVersion() const override { return 2; }
     void WriteTagBody(TBitsEngine& BE) override;
     void ReadFromStream(TBitsEngine& BE) override;
@@ -543,6 +545,7 @@ class TSWFDefineSound : public TSWFDataObject {
     uint16_t SeekSamples = 0;
     TSWFDefineSound() { TagID = 14; }
     SWF_RECORD_COPY(TSWFDefineSound)
+    bool BodyWritesInPlace() const override { return true; }
     int MinVersion() const override;
     void WriteTagBody(TBitsEngine& BE) override;
     void ReadFromStream(TBitsEngine& BE) override;
