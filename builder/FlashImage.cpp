@@ -1,6 +1,7 @@
 #include "FlashImage.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "FlashMovie.h"
 #include "JPEGCodec.h"
@@ -320,6 +321,18 @@ void TFlashImage::MakeLosslessData() {
 }
 
 // ---- Writing ----------------------------------------------------------------------------------------------
+
+uint64_t TFlashImage::WrittenSizeHint() const {
+    uint64_t Size = 16 + (AlphaData_ ? AlphaData_->Bytes().size() : 0);
+    if (DataKind_ == TDataKind::JPEGFile || DataKind_ == TDataKind::JPEGStream) {
+        std::error_code Error;
+        const auto FileSize = std::filesystem::file_size(FileName_, Error);
+        if (!Error) Size += FileSize;
+    } else if (Data_) {
+        Size += static_cast<uint64_t>(Data_->Size());
+    }
+    return Size;
+}
 
 void TFlashImage::WriteJPEGData(TBitsEngine& BE) {
     static const uint8_t Prefix[4] = {0xFF, 0xD9, 0xFF, 0xD8};

@@ -67,6 +67,9 @@ class TFlashImage : public TFlashIDObject {
     TBMPReader& BMPReader();
     bool HasBitmap() const { return BMPReader_ && !BMPReader_->Empty(); }
 
+    // About the bytes WriteToStream will write, for sizing the movie body in advance.
+    uint64_t WrittenSizeHint() const;
+
     int MinVersion() const override { return HasAlpha_ ? 3 : 2; }
     void WriteToStream(TBitsEngine& BE) override;
 

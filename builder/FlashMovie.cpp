@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "FlashExternalMovie.h"
+#include "FlashImage.h"
 #include "FlashSprite.h"
 #include "SWFReader.h"
 
@@ -230,6 +231,13 @@ void TFlashMovie::BuildBody() {
     TStream& Body = BodyStream();
     Body.SetSize(0);
     Body.SetPosition(0);
+    if (auto* Memory = dynamic_cast<TMemoryStream*>(&Body)) {
+        // Pictures are most of a slideshow's bytes: room for them up front spares the copies of a growing
+        // body.
+        uint64_t Hint = 64 * ObjectList_.Count();
+        for (TFlashImage* Image : Images_) Hint += Image->WrittenSizeHint();
+        Memory->Reserve(static_cast<size_t>(std::min<uint64_t>(Hint, uint64_t{1} << 32)));
+    }
     TBitsEngine BE(Body);
     // The version is settled before anything is written: clip-event flags are written in the width of the
     // version the header will give.

@@ -1,0 +1,129 @@
+// A slideshow of 500 photo slides of about 1 MB each, built the way the engine builds one: an image, a
+// rectangle filled with it and a sprite per slide, one frame each. Reports the process's peak memory while
+// the movie holds only file names (before BuildBody), then BuildBody plus a compressed save against zlib
+// compressing the same body bytes, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FlashImage.h"
+#include "FlashMovie.h"
+#include "FlashShape.h"
+#include "FlashSprite.h"
+#include "JPEGCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kSlides = 500;
+
+// Peak resident memory in MB since the last ResetPeakMemory.
+double PeakMemoryMB() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// One noisy photo of about 1 MB, linked under 500 names, so the disk holds it once.
+const std::vector<std::string>& SlideFiles() {
+    static const std::vector<std::string> Files = [] {
+        fs::path Dir = fs::temp_directory_path() / "pictavo-bench-slides";
+        fs::create_directories(Dir);
+        fs::path First = Dir / "slide0.jpg";
+        if (!fs::exists(First)) {
+            TBMPReader Photo;
+            Photo.Create(1280, 960, 24);
+            std::mt19937 Rng(7);
+            for (int32_t Y = 0; Y < Photo.Height(); ++Y) {
+                uint8_t* Row = Photo.ImageRow(Y);
+                for (int32_t X = 0; X < Photo.Width() * 3; ++X)
+                    Row[X] = static_cast<uint8_t>((X / 3 + Y) / 8 + Rng() % 96);
+            }
+            std::vector<uint8_t> JPEG = EncodeJPEG(Photo, 92);
+            std::ofstream(First, std::ios::binary)
+                .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
+        }
+        std::vector<std::string> Names;
+        for (int i = 0; i < kSlides; ++i) {
+            fs::path Name = Dir / ("slide" + std::to_string(i) + ".jpg");
+            if (!fs::exists(Name)) fs::create_hard_link(First, Name);
+            Names.push_back(Name.string());
+        }
+        return Names;
+    }();
+    return Files;
+}
+
+std::unique_ptr<TFlashMovie> SlideshowMovie() {
+    auto Movie = std::make_unique<TFlashMovie>(0, 0, 800, 600, 12, true);
+    Movie->SetVersion(8);
+    Movie->SetCompressed(true);
+    uint16_t Depth = 1;
+    for (const std::string& File : SlideFiles()) {
+        TFlashImage* Image = Movie->AddImage(File);
+        TFlashShape* Shape = Movie->AddRectangle(0, 0, Image->Width(), Image->Height());
+        Shape->SetImageFill(*Image, 0, 1, 1);
+        TFlashSprite* Sprite = Movie->AddSprite(Shape);
+        Movie->PlaceObject(Sprite, Depth++);
+        Movie->ShowFrame();
+    }
+    return Movie;
+}
+
+double Seconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+void BM_Slideshow500BuildAndSave(benchmark::State& State) {
+    SlideFiles();
+    double PeakBeforeBuild = 0, Build = 0, BuildAndSave = 0, Zlib = 0, Bytes = 0;
+    for (auto _ : State) {
+        ResetPeakMemory();
+        auto Movie = SlideshowMovie();
+        PeakBeforeBuild = PeakMemoryMB();
+
+        auto Start = std::chrono::steady_clock::now();
+        Movie->BuildBody();
+        Build = Seconds(Start);
+        const fs::path Out = fs::temp_directory_path() / "pictavo-bench-slideshow.swf";
+        Movie->SaveToFile(Out.string());
+        BuildAndSave = Seconds(Start);
+
+        // zlib alone on the very bytes the movie compressed.
+        TMemoryStream& Body = dynamic_cast<TMemoryStream&>(Movie->BodyStream());
+        std::vector<uint8_t> Packed(compressBound(Body.Bytes().size()));
+        uLongf Size = Packed.size();
+        Start = std::chrono::steady_clock::now();
+        if (compress2(Packed.data(), &Size, Body.Memory(), Body.Bytes().size(), Z_DEFAULT_COMPRESSION) !=
+            Z_OK) {
+            State.SkipWithError("compress2 failed");
+            return;
+        }
+        Zlib = Seconds(Start);
+        Bytes = static_cast<double>(Body.Bytes().size());
+        fs::remove(Out);
+    }
+    State.counters["peak_MB_before_build"] = PeakBeforeBuild;
+    State.counters["build_s"] = Build;
+    State.counters["build_save_s"] = BuildAndSave;
+    State.counters["zlib_s"] = Zlib;
+    State.counters["ratio_to_zlib"] = BuildAndSave / Zlib;
+    State.counters["body_MB"] = Bytes / (1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Slideshow500BuildAndSave)->Unit(benchmark::kSecond)->Iterations(1);
