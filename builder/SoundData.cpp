@@ -5,6 +5,19 @@
 
 #include "ADPCM.h"
 
+namespace {
+// True when SWF ADPCM data of Frames sample frames ends with padding bits that have room for one more code
+// per channel: decoders read codes for as long as the bits last and would take them for a further sample.
+bool PaddingHoldsAFrame(uint32_t Frames, int Channels, int Bits) {
+    const uint64_t Last = Frames % ADPCMPacketSamples;
+    if (Last == 0) return false;  // a further packet would need its header first
+    const uint64_t Header = 22 * uint64_t(Channels), Code = uint64_t(Channels) * Bits;
+    const uint64_t Total = 2 + (Frames / ADPCMPacketSamples) * (Header + (ADPCMPacketSamples - 1) * Code) +
+                           Header + (Last - 1) * Code;
+    return (8 - Total % 8) % 8 >= Code;
+}
+}  // namespace
+
 uint8_t SWFSoundRate(uint32_t SampleRate) {
     switch (SampleRate / 5000) {
         case 1:
@@ -157,31 +170,47 @@ void TSoundData::MP3Block(TSWFSoundStreamBlock& Block) {
     }
 }
 
-// One SWF frame of samples, raw or encoded; past the end of the data the reading starts again with Loop,
-// else the block is filled with silence.
+// A SWF frame of samples, or for ADPCM up to three more or fewer: a block whose last byte would have room for
+// a further code is made a little longer or shorter, and the next blocks make up for it, so that decoders
+// find exactly the samples written and the sound stays in step with the frames.
+uint32_t TSoundData::BlockFrames() const {
+    if (WrittenFormat() == 0) return SamplesPerFrame_;
+    const int64_t Due = (Blocks_ + 1) * int64_t(SamplesPerFrame_) - SamplesWritten_;
+    for (int64_t Off = 0; Off <= 3; ++Off)
+        for (const int64_t N : {Due - Off, Due + Off})
+            if (N >= 1 && N <= UINT16_MAX &&
+                !PaddingHoldsAFrame(uint32_t(N), Reader_.Format.Channels, EncodingBits()))
+                return uint32_t(N);
+    return SamplesPerFrame_;
+}
+
+// One block of samples, raw or encoded; past the end of the data the reading starts again with Loop, else
+// the block is filled with silence.
 bool TSoundData::PCMBlock(TSWFSoundStreamBlock& Block) {
     const uint32_t Total = Reader_.SampleCount;
     if (FrameCursor_ >= Total && !Loop) return false;
     const int Channels = Reader_.Format.Channels;
+    const uint32_t Frames = BlockFrames();
     std::vector<int16_t> Samples;
-    Samples.reserve(size_t(SamplesPerFrame_) * Channels);
+    Samples.reserve(size_t(Frames) * Channels);
     std::vector<int16_t> Part;
     uint32_t Filled = 0;
-    while (Filled < SamplesPerFrame_) {
+    while (Filled < Frames) {
         if (FrameCursor_ >= Total) {
             if (!Loop) break;
             FrameCursor_ = 0;
         }
-        const uint32_t Take = std::min<uint32_t>(SamplesPerFrame_ - Filled, Total - uint32_t(FrameCursor_));
+        const uint32_t Take = std::min<uint32_t>(Frames - Filled, Total - uint32_t(FrameCursor_));
         SamplesAt(uint32_t(FrameCursor_), Take, Part);
         Samples.insert(Samples.end(), Part.begin(), Part.end());
         FrameCursor_ += Take;
         Filled += Take;
     }
-    Samples.resize(size_t(SamplesPerFrame_) * Channels, 0);
+    Samples.resize(size_t(Frames) * Channels, 0);
+    SamplesWritten_ += Frames;
     TMemoryStream& Out = Block.Data();
     if (WrittenFormat() != 0) {
-        const auto Bytes = EncodeADPCM(Samples.data(), SamplesPerFrame_, Channels, EncodingBits());
+        const auto Bytes = EncodeADPCM(Samples.data(), Frames, Channels, EncodingBits());
         Out.Write(Bytes.data(), Bytes.size());
     } else if (Reader_.Format.BitsPerSample == 8) {
         std::vector<uint8_t> Bytes(Samples.size());

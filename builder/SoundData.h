@@ -49,14 +49,15 @@ class TSoundData {
     // Frames samples per channel from the PCM source, from sample frame First on, as 16-bit samples.
     void SamplesAt(uint32_t First, uint32_t Frames, std::vector<int16_t>& Out) const;
     void MP3Block(TSWFSoundStreamBlock& Block);
+    uint32_t BlockFrames() const;
     bool PCMBlock(TSWFSoundStreamBlock& Block);
 
     const TWaveReader& Reader_;
     int ADPCMBits_ = 4;
     // Stream state.
     uint32_t SamplesPerFrame_ = 0;
-    size_t FrameCursor_ = 0;  // MP3 frame list, or PCM sample frame
-    int64_t SamplesWritten_ = 0;
+    size_t FrameCursor_ = 0;      // MP3 frame list, or PCM sample frame
+    int64_t SamplesWritten_ = 0;  // sample frames (per channel) sent in blocks
     int64_t Blocks_ = 0;
     bool Finished_ = false;
 };

@@ -185,6 +185,49 @@ TEST(SoundDataTest, StreamsPCMAndADPCM) {
     }
 }
 
+// Sample frames that a decoder reading codes for as long as the bits last finds in SWF ADPCM data.
+size_t GreedyADPCMFrames(size_t Bytes, int Channels, int Bits) {
+    int64_t Left = int64_t(Bytes) * 8 - 2;
+    const int64_t Header = 22 * Channels, Code = Channels * Bits;
+    size_t Frames = 0;
+    while (Left >= Header) {
+        Left -= Header;
+        const int64_t Codes = std::min<int64_t>(Left / Code, 4095);
+        Frames += 1 + size_t(Codes);
+        Left -= Codes * Code;
+    }
+    return Frames;
+}
+
+// ADPCM stream blocks leave no room for a further code in their last byte, so decoders that read until the
+// bits run out find only the samples written: 918 samples of 4-bit mono would leave a whole spare code.
+// The blocks stay in step with the frames.
+TEST(SoundDataTest, ADPCMBlocksEndWithoutRoomForAFurtherSample) {
+    struct TCase {
+        int Rate, Channels, SourceBits, Bits;
+        float FrameRate;
+    };
+    const TCase Cases[] = {{11025, 1, 16, 4, 12}, {11025, 1, 8, 2, 12},  {22050, 2, 16, 2, 15},
+                           {44100, 1, 16, 3, 24}, {44100, 2, 16, 5, 12}, {22050, 1, 16, 5, 7}};
+    for (const TCase& C : Cases) {
+        TWaveReader R(TSoundFixtures::Get().Source(C.Rate, C.Channels, C.SourceBits, 0.45));
+        TSoundData S(R);
+        S.SetADPCMBits(C.Bits);
+        S.Loop = true;
+        TSWFSoundStreamHead2 Head;
+        S.FillStreamHead(Head, C.FrameRate);
+        const int64_t PerFrame = Head.StreamSoundSampleCount;
+        int64_t Decoded = 0;
+        for (int k = 1; k <= 40; ++k) {
+            auto Block = S.NextStreamBlock();
+            ASSERT_NE(Block, nullptr);
+            Decoded += int64_t(GreedyADPCMFrames(Block->Data().Bytes().size(), C.Channels, C.Bits));
+            ASSERT_LE(std::abs(Decoded - k * PerFrame), 3)
+                << C.Rate << " Hz, " << C.Channels << " channels, " << C.Bits << " bits, block " << k;
+        }
+    }
+}
+
 // A looping PCM stream starts again at the data start and never ends.
 TEST(SoundDataTest, LoopsPCM) {
     TWaveReader R(TSoundFixtures::Get().Source(22050, 1, 8, 0.45));

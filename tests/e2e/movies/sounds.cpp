@@ -1,6 +1,9 @@
 // Writes a movie with an MP3 event sound, exported as "Music" and started by StartSound, and an ADPCM
 // streaming sound of the main timeline; its first frame traces the event sound's duration, its last "end".
 //   e2e_sounds FOLDER MP3 WAV   writes FOLDER/sounds.swf and FOLDER/sounds.json (the expected fields)
+// Or a movie that holds nothing but the streaming sound of one file (a WAV encoded as 4-bit ADPCM, an MP3
+// copied frame for frame), in as many frames as cover the whole sound, for a decoder to read back:
+//   e2e_sounds stream FILE OUT.swf
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,14 +39,31 @@ void TraceDuration(TFlashActionScript& S) {
     S.Actions().Add(std::make_unique<TSWFActionTrace>());
 }
 
+int WriteStreamMovie(const std::string& File, const std::string& Out) {
+    TFlashMovie M(0, 0, 100, 100, FrameRate, true);
+    M.SetVersion(8);
+    TFlashSound* Stream = SetStreamSoundFile(M, File);
+    if (Stream->IsEmpty()) throw std::runtime_error(File + " could not be read");
+    TSWFSoundStreamHead2 Head;
+    Stream->FillStreamHead(Head, FrameRate);
+    // One frame more than the sound needs: the MP3 blocks lag behind by up to an MP3 frame.
+    const uint32_t PerFrame = Head.StreamSoundSampleCount;
+    const uint32_t Frames = (Stream->SampleCount() + PerFrame - 1) / PerFrame + 1;
+    for (uint32_t i = 0; i < Frames; ++i) M.ShowFrame();
+    M.BuildBody();
+    M.SaveToFile(Out);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr << "Usage: e2e_sounds FOLDER MP3 WAV\n";
+        std::cerr << "Usage: e2e_sounds FOLDER MP3 WAV | e2e_sounds stream FILE OUT.swf\n";
         return 2;
     }
     try {
+        if (std::string(argv[1]) == "stream") return WriteStreamMovie(argv[2], argv[3]);
         TFlashMovie M(0, 0, 200, 100, FrameRate, true);
         M.SetVersion(8);
         M.BackgroundColor() = TSWFRGB{0, 96, 160};
