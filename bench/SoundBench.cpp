@@ -1,12 +1,15 @@
 // SWF ADPCM encoding of three minutes of 44.1 kHz stereo (as a multiple of real time) and MP3 parsing of a
-// 10 MB file (bytes per second).
+// 10 MB file (bytes per second), in memory and through the sound reader from the file on disk.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "ADPCM.h"
 #include "MPEGAudio.h"
+#include "WaveReader.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ void BM_ADPCMEncode3MinStereo(benchmark::State& State) {
 BENCHMARK(BM_ADPCMEncode3MinStereo)->Arg(2)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // 10 MB of 128 kbit/s MPEG-1 Layer III frames (418 and 417 bytes) with a Xing-less start.
-void BM_MP3Parse10MB(benchmark::State& State) {
+const std::vector<uint8_t>& MP3File10MB() {
     static const std::vector<uint8_t> File = [] {
         std::vector<uint8_t> F;
         for (size_t n = 0; F.size() < 10 * 1024 * 1024; ++n) {
@@ -43,6 +46,11 @@ void BM_MP3Parse10MB(benchmark::State& State) {
         }
         return F;
     }();
+    return File;
+}
+
+void BM_MP3Parse10MB(benchmark::State& State) {
+    const std::vector<uint8_t>& File = MP3File10MB();
     for (auto _ : State) {
         TBoundedReadStream S(File.data(), File.size());
         TMPEGaudio M;
@@ -52,5 +60,21 @@ void BM_MP3Parse10MB(benchmark::State& State) {
     State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(File.size()));
 }
 BENCHMARK(BM_MP3Parse10MB)->Unit(benchmark::kMillisecond);
+
+// The same file read from disk by the sound reader, as AddSound reads it: the whole file, then the parse.
+void BM_MP3ReadFile10MB(benchmark::State& State) {
+    const std::vector<uint8_t>& File = MP3File10MB();
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "pictavo-bench-10mb.mp3";
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(File.data()), static_cast<std::streamsize>(File.size()));
+    for (auto _ : State) {
+        TWaveReader R(Path.string());
+        if (R.FrameCount < 25000) State.SkipWithError("the frames were not all found");
+        benchmark::DoNotOptimize(R.FrameCount);
+    }
+    State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(File.size()));
+    std::filesystem::remove(Path);
+}
+BENCHMARK(BM_MP3ReadFile10MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
