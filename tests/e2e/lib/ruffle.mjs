@@ -31,8 +31,13 @@ const TYPES = {
     '.xml': 'text/xml', '.txt': 'text/plain',
 };
 
-// Messages of the browser's software GL, not of the movie or the player.
-const BROWSER_NOISE = [/^\[\.WebGL-[0-9a-fx]+\]GL Driver Message/, /GPU stall due to ReadPixels/];
+// Messages of the browser's software GL, not of the movie or the player; and Chromium now and then reporting
+// the player's WebAssembly download as aborted while the player starts all the same (one that really failed
+// to load never reaches isPlaying, which withMovie waits for).
+const BROWSER_NOISE = [
+    /^\[\.WebGL-[0-9a-fx]+\]GL Driver Message/, /GPU stall due to ReadPixels/,
+    /^net::ERR_ABORTED http:\/\/127\.0\.0\.1:\d+\/ruffle\/[0-9a-f]+\.wasm$/,
+];
 
 const PAGE = `<!doctype html>
 <html><head><meta charset="utf-8"><style>
