@@ -1,5 +1,5 @@
-// Streaming sound read back by an independent decoder: ffmpeg reads the SoundStreamHead2 and SoundStreamBlock
-// tags of a movie. A PCM WAV encoded as 4-bit SWF ADPCM decodes close to its source; an MP3 copied frame for
+// Streaming sound read back by independent readers: swf-parser reads the tags, and ffmpeg decodes the
+// SoundStreamHead2 and SoundStreamBlock tags of a movie. A PCM WAV encoded as 4-bit SWF ADPCM decodes close to its source; an MP3 copied frame for
 // frame decodes to exactly the samples ffmpeg decodes from the MP3 file itself.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { summarizeSwfFile } from './lib/swfparse.mjs';
 
 const dir = mkdtempSync(path.join(tmpdir(), 'pictavo-sound-decode-'));
 after(() => rmSync(dir, { recursive: true, force: true }));
@@ -22,10 +23,16 @@ function makeWav(name, { rate, channels, bits, seconds = 3 }) {
     return file(name);
 }
 
-/** The streaming-sound movie of a sound file. */
-function streamMovie(source) {
+/** The streaming-sound movie of a sound file, checked by swf-parser: the head first, one block per frame. */
+function streamMovie(source, format) {
     const swf = source.replace(/\.\w+$/, '.swf');
     execFileSync(path.join(build, 'tests', 'e2e_sounds'), ['stream', source, swf], quiet);
+    const s = summarizeSwfFile(swf);
+    assert.ok(s.tags.every((t) => t.code === 0 || t.parsed), `${swf}: every tag decodes`);
+    assert.equal(s.tags[0].code, 45, `${swf}: SoundStreamHead2 first`);
+    assert.equal(s.tags[0].streamFormat, format, swf);
+    const frames = s.tags.filter((t) => t.code === 19 || t.code === 1).map((t) => t.code);
+    assert.deepEqual(frames, Array.from({ length: s.frameCount }, () => [19, 1]).flat(), swf);
     return swf;
 }
 
@@ -68,7 +75,7 @@ test('a PCM WAV streamed as 4-bit ADPCM decodes with ffmpeg to its source, SNR a
     const results = [];
     for (const c of wavCases) {
         const wav = makeWav(`${c.rate}-${c.channels}-${c.bits}.wav`, c);
-        const swf = streamMovie(wav);
+        const swf = streamMovie(wav, 1);
         const stream = probe(swf).streams[0];
         assert.equal(stream.codec_name, 'adpcm_swf', c.name);
         assert.equal(Number(stream.sample_rate), c.rate, c.name);
@@ -82,7 +89,7 @@ test('a PCM WAV streamed as 4-bit ADPCM decodes with ffmpeg to its source, SNR a
         results.push(`${c.name}: ${snr.toFixed(1)} dB`);
         assert.ok(snr >= 25, `${c.name}: SNR ${snr.toFixed(1)} dB`);
     }
-    console.log(`# ADPCM SNR: ${results.join(', ')}`);
+    console.log(`ADPCM SNR: ${results.join(', ')}`);
 });
 
 const mp3Cases = [
@@ -99,7 +106,7 @@ test('an MP3 streamed frame for frame decodes with ffmpeg to the MP3 file\'s own
         const wav = makeWav(`mp3-${c.rate}-${c.channels}.wav`, { ...c, bits: 16 });
         const mp3 = file(`${c.rate}-${c.channels}.mp3`);
         execFileSync('lame', ['-S', ...c.lame, wav, mp3], quiet);
-        const swf = streamMovie(mp3);
+        const swf = streamMovie(mp3, 2);
         const stream = probe(swf).streams[0];
         assert.equal(stream.codec_name, 'mp3', c.name);
         assert.equal(stream.channels, c.channels, c.name);
