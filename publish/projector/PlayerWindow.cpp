@@ -1,5 +1,6 @@
 #include "PlayerWindow.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
@@ -14,8 +15,28 @@
 #include "ProjectorScheme.h"
 
 namespace {
-// Problems of the page or the player go to the standard error stream, where whoever started the projector
-// from a terminal sees them.
+// Links of the movie (a slide's link, a mail address) open in the user's own browser or mail program; the
+// player page itself never navigates away. Other schemes (files, scripts) are not followed.
+bool OpenOutside(const QUrl& Url) {
+    if (Url.scheme() == "http" || Url.scheme() == "https" || Url.scheme() == "mailto")
+        QDesktopServices::openUrl(Url);
+    return false;
+}
+
+// The page a link for a new window (target "_blank") gets: it hands its address on and goes.
+class TLinkPage : public QWebEnginePage {
+  public:
+    using QWebEnginePage::QWebEnginePage;
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& Url, NavigationType, bool) override {
+        deleteLater();
+        return OpenOutside(Url);
+    }
+};
+
+// The player's page: its problems go to the standard error stream, where whoever started the projector from a
+// terminal sees them; links leave for the browser.
 class TPlayerPage : public QWebEnginePage {
   public:
     using QWebEnginePage::QWebEnginePage;
@@ -30,6 +51,11 @@ class TPlayerPage : public QWebEnginePage {
         std::fprintf(stderr, "FlashPlayer: page %s: %s (%s:%d)\n", Kind, qUtf8Printable(Message),
                      qUtf8Printable(Source), Line);
     }
+    bool acceptNavigationRequest(const QUrl& Url, NavigationType, bool IsMainFrame) override {
+        if (Url.scheme() == TProjectorScheme::Name || !IsMainFrame) return true;
+        return OpenOutside(Url);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return new TLinkPage(profile(), this); }
 };
 
 bool IsTrue(const QString& Value) {

@@ -134,7 +134,7 @@ test('the executable shows its movie in a window of the movie size', { timeout: 
         const pixel = screenshot();
         for (const [x, y, colour] of [[0, 0, RED], [159, 239, RED], [160, 0, BLUE], [319, 239, BLUE]])
             assert.ok(near(pixel(win.x + x, win.y + y), colour), `(${x}, ${y}): ${pixel(win.x + x, win.y + y)}`);
-        assert.doesNotMatch(child.log, /page (error|warning)/);
+        assert.doesNotMatch(child.log, /page (error|warning)|%c(ERROR|WARN)/);
     } finally {
         stop(child);
     }
@@ -149,7 +149,7 @@ test('a movie that starts in full screen fills the screen', { timeout: 180_000 }
             w.width === SCREEN.width && w.height === SCREEN.height &&
             near(pixel(256, 384), RED) && near(pixel(768, 384), BLUE), path.join(shots, 'projector-fullscreen.png'));
         assert.match(child.log, /FSCommand fullscreen true/);
-        assert.doesNotMatch(child.log, /page (error|warning)/);
+        assert.doesNotMatch(child.log, /page (error|warning)|%c(ERROR|WARN)/);
     } finally {
         stop(child);
     }
