@@ -3,7 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -58,11 +58,11 @@ function makeExe(name, movieArgs) {
 }
 
 /** Starts a program on the display in a process group of its own, so that its helpers end with it. */
-function start(exe, args = []) {
+function start(exe, args = [], env = {}) {
     const child = spawn(exe, args, {
         detached: true,
         stdio: ['ignore', 'ignore', 'pipe'],
-        env: { ...process.env, DISPLAY: display, PICTAVO_NO_DIALOGS: '1', PICTAVO_PROJECTOR_LOG: '1' },
+        env: { ...process.env, DISPLAY: display, PICTAVO_NO_DIALOGS: '1', PICTAVO_PROJECTOR_LOG: '1', ...env },
     });
     child.log = '';
     child.stderr.on('data', (chunk) => { child.log += chunk; });
@@ -149,6 +149,35 @@ test('a movie that starts in full screen fills the screen', { timeout: 180_000 }
             w.width === SCREEN.width && w.height === SCREEN.height &&
             near(pixel(256, 384), RED) && near(pixel(768, 384), BLUE), path.join(shots, 'projector-fullscreen.png'));
         assert.match(child.log, /FSCommand fullscreen true/);
+        assert.doesNotMatch(child.log, /page (error|warning)|%c(ERROR|WARN)/);
+    } finally {
+        stop(child);
+    }
+});
+
+test('a link of the movie opens in the browser and the movie stays', { timeout: 180_000 }, async () => {
+    const url = 'https://example.org/holiday?slide=1';
+    const { exe } = makeExe('link', ['link', url]);
+    // The desktop's opener, replaced by one that writes down what it is asked to open.
+    const opener = path.join(dir, 'opener');
+    const opened = path.join(dir, 'opened.txt');
+    mkdirSync(opener);
+    writeFileSync(path.join(opener, 'xdg-open'), `#!/bin/sh\necho "$@" >> '${opened}'\n`, { mode: 0o755 });
+    const child = start(exe, [], { PATH: `${opener}:${process.env.PATH}` });
+    try {
+        const shows = (w, pixel) => near(pixel(w.x + 80, w.y + 120), RED) && near(pixel(w.x + 240, w.y + 120), BLUE);
+        const win = await waitForPicture(child, 'link', shows);
+        const env = { ...process.env, DISPLAY: display };
+        execFileSync('xdotool', ['mousemove', String(win.x + 80), String(win.y + 120), 'click', '1'], { env });
+        let text = '';
+        for (let i = 0; i < 30 && !text; ++i) {
+            await sleep(1000);
+            if (existsSync(opened)) text = readFileSync(opened, 'utf8');
+        }
+        assert.equal(text.trim(), url, `nothing was opened:\n${child.log}`);
+        // The player page stays: the window still shows the movie.
+        const pixel = screenshot();
+        assert.ok(shows(win, pixel));
         assert.doesNotMatch(child.log, /page (error|warning)|%c(ERROR|WARN)/);
     } finally {
         stop(child);

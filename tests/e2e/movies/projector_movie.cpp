@@ -1,16 +1,20 @@
 // Writes the movie the projector check plays: a 320 x 240 stage (CWS, 12.5 frames per second) whose left
 // half is red and right half the blue background, so a screenshot tells the movie's picture and size apart
 // from anything else on the screen.
-//   e2e_projector_movie OUT.swf [fullscreen]   "fullscreen" adds FSCommand("fullscreen", "true")
+//   e2e_projector_movie OUT.swf                  the plain movie
+//   e2e_projector_movie OUT.swf fullscreen       with FSCommand("fullscreen", "true") in its first frame
+//   e2e_projector_movie OUT.swf link URL         the red half opens URL in a new window when clicked
 #include <iostream>
 #include <string>
 
 #include "FlashMovie.h"
 #include "FlashShape.h"
+#include "FlashSprite.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "fullscreen")) {
-        std::cerr << "Usage: e2e_projector_movie OUT.swf [fullscreen]\n";
+    const std::string Option = argc > 2 ? argv[2] : "";
+    if (argc < 2 || argc > 4 || (argc == 3 && Option != "fullscreen") || (argc == 4 && Option != "link")) {
+        std::cerr << "Usage: e2e_projector_movie OUT.swf [fullscreen | link URL]\n";
         return 2;
     }
     try {
@@ -20,8 +24,11 @@ int main(int argc, char** argv) {
         M.BackgroundColor() = TSWFRGB{0, 96, 160};
         TFlashShape* Left = M.AddRectangle(0, 0, 160, 240);
         Left->AddSolidFill(TSWFRGB{255, 0, 0});
-        M.PlaceObject(Left, 1);
-        if (argc == 3) M.FrameActions().FSCommand("fullscreen", "true");
+        if (Option == "link")
+            M.PlaceObject(M.AddSprite(Left), 1)->OnRelease().GetURL(argv[3], "_blank");
+        else
+            M.PlaceObject(Left, 1);
+        if (Option == "fullscreen") M.FrameActions().FSCommand("fullscreen", "true");
         M.ShowFrame();
         M.BuildBody();
         M.SaveToFile(argv[1]);
