@@ -98,6 +98,11 @@ TPlayerWindow::TPlayerWindow(QByteArray Movie, const TMovieFrame& Frame, const Q
     load(Page);
 }
 
+// A page must go before its profile, which as the older child would otherwise go first.
+TPlayerWindow::~TPlayerWindow() {
+    delete page();
+}
+
 void TPlayerWindow::FSCommand(const QString& Command, const QString& Args) {
     if (!qEnvironmentVariableIsEmpty("PICTAVO_PROJECTOR_LOG"))
         std::fprintf(stderr, "FlashPlayer: FSCommand %s %s\n", qUtf8Printable(Command), qUtf8Printable(Args));

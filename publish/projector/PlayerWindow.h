@@ -13,6 +13,7 @@ class QWebEngineProfile;
 class TPlayerWindow : public QWebEngineView {
   public:
     TPlayerWindow(QByteArray Movie, const TMovieFrame& Frame, const QString& Title);
+    ~TPlayerWindow() override;
 
   private:
     void FSCommand(const QString& Command, const QString& Args);

@@ -30,6 +30,9 @@ void PrepareChromium() {
     if (Root) Add("--no-sandbox");
     if (Root || BareX) Add("--disable-gpu");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", Flags.join(' ').toLocal8Bit());
+    // The engine's report of its graphics set-up is for developers, not for whoever plays a slideshow.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
 }
 
 // Errors go to the standard error stream; a projector started from the desktop also shows them in a box.

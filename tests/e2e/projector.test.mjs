@@ -184,6 +184,16 @@ test('a link of the movie opens in the browser and the movie stays', { timeout: 
     }
 });
 
+test('a movie that quits ends the projector cleanly', { timeout: 180_000 }, async () => {
+    const { exe } = makeExe('quit', ['quit']);
+    const child = start(exe);
+    const code = await Promise.race([child.exited, sleep(PICTURE_TIMEOUT, 'still running', { ref: false })]);
+    stop(child);
+    assert.equal(code, 0, child.log);
+    assert.match(child.log, /FSCommand quit/);
+    assert.doesNotMatch(child.log, /Expect troubles|page (error|warning)|%c(ERROR|WARN)/);
+});
+
 test('the bare projector says that no movie is attached', { timeout: 60_000 }, async () => {
     const child = start(projector);
     const code = await Promise.race([child.exited, sleep(30_000, 'still running', { ref: false })]);

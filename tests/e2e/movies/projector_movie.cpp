@@ -3,6 +3,7 @@
 // from anything else on the screen.
 //   e2e_projector_movie OUT.swf                  the plain movie
 //   e2e_projector_movie OUT.swf fullscreen       with FSCommand("fullscreen", "true") in its first frame
+//   e2e_projector_movie OUT.swf quit             with FSCommand("quit", "") in its first frame
 //   e2e_projector_movie OUT.swf link URL         the red half opens URL in a new window when clicked
 #include <iostream>
 #include <string>
@@ -13,8 +14,9 @@
 
 int main(int argc, char** argv) {
     const std::string Option = argc > 2 ? argv[2] : "";
-    if (argc < 2 || argc > 4 || (argc == 3 && Option != "fullscreen") || (argc == 4 && Option != "link")) {
-        std::cerr << "Usage: e2e_projector_movie OUT.swf [fullscreen | link URL]\n";
+    if (argc < 2 || argc > 4 || (argc == 3 && Option != "fullscreen" && Option != "quit") ||
+        (argc == 4 && Option != "link")) {
+        std::cerr << "Usage: e2e_projector_movie OUT.swf [fullscreen | quit | link URL]\n";
         return 2;
     }
     try {
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
         else
             M.PlaceObject(Left, 1);
         if (Option == "fullscreen") M.FrameActions().FSCommand("fullscreen", "true");
+        if (Option == "quit") M.FrameActions().FSCommand("quit", "");
         M.ShowFrame();
         M.BuildBody();
         M.SaveToFile(argv[1]);
