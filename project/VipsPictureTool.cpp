@@ -67,14 +67,56 @@ VipsAngle CounterClockwise(int32_t Degrees) {
 }
 
 // Opens a picture through a source of its own: loads by file name are cached by libvips, so a picture changed
-// on disk since it was last read would come back as it was.
-VipsImage* LoadFresh(const std::string& FileName, bool Strict) {
+// on disk since it was last read would come back as it was. A JPEG may be decoded already shrunk by
+// LoadShrink (1, 2, 4 or 8), which saves most of the decoding of a large photo.
+VipsImage* LoadFresh(const std::string& FileName, bool Strict, int LoadShrink = 1) {
     VipsSource* Source = vips_source_new_from_file(FileName.c_str());
     if (!Source) return nullptr;
-    VipsImage* Image = Strict ? vips_image_new_from_source(Source, "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr)
-                              : vips_image_new_from_source(Source, "", nullptr);
+    VipsImage* Image = nullptr;
+    if (LoadShrink > 1)
+        vips_jpegload_source(Source, &Image, "shrink", LoadShrink, "fail_on",
+                             Strict ? VIPS_FAIL_ON_ERROR : VIPS_FAIL_ON_NONE, nullptr);
+    else
+        Image = Strict ? vips_image_new_from_source(Source, "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr)
+                       : vips_image_new_from_source(Source, "", nullptr);
     g_object_unref(Source);
     return Image;
+}
+
+// The size of the picture on the canvas and how far the loader may shrink it.
+struct TFitted {
+    int Width = 0, Height = 0;
+    int LoadShrink = 1;
+};
+
+// Works the size out on the whole picture, turned upright and by the user's rotation, as the reduction
+// always did: to the width, then to the height, never enlarged. libvips reads only the header for it: the
+// steps are built and measured, never run. The loader may shrink a JPEG while the picture keeps at least
+// twice the size it is reduced to, so the Lanczos3 reduction still does the last part of the work.
+TFitted FitPicture(const std::string& Source, int32_t Width, int32_t Height, VipsAngle Turn) {
+    TVipsImage Image(Source);
+    VipsImage* Out = LoadFresh(Source, true);
+    Image.Take(!Out, Out);
+    const char* Loader = nullptr;
+    const bool Jpeg =
+        !vips_image_get_string(Image.Get(), VIPS_META_LOADER, &Loader) && vips_isprefix("jpegload", Loader);
+    Image.Take(vips_autorot(Image.Get(), &Out, nullptr), Out);
+    if (Turn != VIPS_ANGLE_D0) Image.Take(vips_rot(Image.Get(), &Out, Turn, nullptr), Out);
+    const int FullWidth = Image.Width();
+    if (Width < Image.Width())
+        Image.Take(vips_resize(Image.Get(), &Out, double(Width) / Image.Width(), "kernel",
+                               VIPS_KERNEL_LANCZOS3, nullptr),
+                   Out);
+    if (Height < Image.Height())
+        Image.Take(vips_resize(Image.Get(), &Out, double(Height) / Image.Height(), "kernel",
+                               VIPS_KERNEL_LANCZOS3, nullptr),
+                   Out);
+    TFitted Fitted{std::min(Width, Image.Width()), std::min(Height, Image.Height())};
+    if (Jpeg && Fitted.Width > 0) {
+        const double Factor = double(FullWidth) / Fitted.Width;
+        while (Fitted.LoadShrink < 8 && Factor >= 4.0 * Fitted.LoadShrink) Fitted.LoadShrink *= 2;
+    }
+    return Fitted;
 }
 
 }  // namespace
@@ -83,9 +125,11 @@ void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::str
                                        int32_t Height, int32_t Quality, int32_t Angle,
                                        uint32_t BackgroundColor) {
     StartVips();
+    const VipsAngle Turn = CounterClockwise(Angle);
+    const TFitted Fitted = FitPicture(Source, Width, Height, Turn);
+
     TVipsImage Image(Source);
-    VipsImage* Out = nullptr;
-    Out = LoadFresh(Source, true);
+    VipsImage* Out = LoadFresh(Source, true, Fitted.LoadShrink);
     Image.Take(!Out, Out);
     Image.Take(vips_autorot(Image.Get(), &Out, nullptr), Out);
     Image.Take(vips_colourspace(Image.Get(), &Out, VIPS_INTERPRETATION_sRGB, nullptr), Out);
@@ -102,23 +146,24 @@ void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::str
     if (vips_image_get_bands(Image.Get()) > 3)
         Image.Take(vips_extract_band(Image.Get(), &Out, 0, "n", 3, nullptr), Out);
 
-    const VipsAngle Turn = CounterClockwise(Angle);
     if (Turn != VIPS_ANGLE_D0) Image.Take(vips_rot(Image.Get(), &Out, Turn, nullptr), Out);
 
-    // reduce to the width, then to the height, the other side following the aspect ratio
-    if (Width < Image.Width())
-        Image.Take(vips_resize(Image.Get(), &Out, double(Width) / Image.Width(), "kernel",
-                               VIPS_KERNEL_LANCZOS3, nullptr),
-                   Out);
-    if (Height < Image.Height())
-        Image.Take(vips_resize(Image.Get(), &Out, double(Height) / Image.Height(), "kernel",
-                               VIPS_KERNEL_LANCZOS3, nullptr),
-                   Out);
-    // a rounding of the reduced size never makes the picture overflow the canvas
-    if (Image.Width() > Width || Image.Height() > Height)
-        Image.Take(vips_crop(Image.Get(), &Out, 0, 0, std::min(Width, Image.Width()),
-                             std::min(Height, Image.Height()), nullptr),
-                   Out);
+    // Lanczos3 down to the size worked out on the whole picture, whatever the loader already shrank
+    if (Image.Width() != Fitted.Width || Image.Height() != Fitted.Height) {
+        Image.Take(
+            vips_resize(Image.Get(), &Out, double(Fitted.Width) / Image.Width(), "vscale",
+                        double(Fitted.Height) / Image.Height(), "kernel", VIPS_KERNEL_LANCZOS3, nullptr),
+            Out);
+        // a rounding inside the reduction may leave a pixel more or less: the edge row or column fills it
+        if (Image.Width() > Fitted.Width || Image.Height() > Fitted.Height)
+            Image.Take(vips_crop(Image.Get(), &Out, 0, 0, std::min(Fitted.Width, Image.Width()),
+                                 std::min(Fitted.Height, Image.Height()), nullptr),
+                       Out);
+        if (Image.Width() < Fitted.Width || Image.Height() < Fitted.Height)
+            Image.Take(vips_embed(Image.Get(), &Out, 0, 0, Fitted.Width, Fitted.Height, "extend",
+                                  VIPS_EXTEND_COPY, nullptr),
+                       Out);
+    }
 
     // centred, halves going to the even neighbour
     const int X = static_cast<int>(std::nearbyint((Width - Image.Width()) / 2.0));

@@ -169,4 +169,41 @@ TEST(WorkingCopy, AnUnreadablePictureRaisesAndKeepsTheOldCopy) {
     EXPECT_EQ(ReadFile(Temp / "copy.jpg"), "old copy");
 }
 
+// The red part of a copy along its middle row and column: left, top, right, bottom (exclusive).
+std::array<int, 4> RedExtent(const TPicture& P) {
+    const auto IsRed = [&](int x, int y) {
+        const TRGB C = P.At(x, y);
+        return C[0] > 128 && C[2] < 128;
+    };
+    std::array<int, 4> E{P.W, P.H, 0, 0};
+    for (int x = 0; x < P.W; ++x)
+        if (IsRed(x, P.H / 2)) E[0] = std::min(E[0], x), E[2] = std::max(E[2], x + 1);
+    for (int y = 0; y < P.H; ++y)
+        if (IsRed(P.W / 2, y)) E[1] = std::min(E[1], y), E[3] = std::max(E[3], y + 1);
+    return E;
+}
+
+// Large JPEGs are decoded already shrunk; the size and place of the picture on the canvas stay those of the
+// whole picture reduced, as a PNG of the same size shows.
+TEST(WorkingCopy, LargeJpegsShrunkWhileLoadingKeepTheirSizeAndPlace) {
+    TTempFolder Temp;
+    TVipsPictureTool Tool;
+    const struct {
+        int W, H, Angle;
+    } Cases[] = {{2600, 1300, 0}, {2563, 1923, 0},  {1923, 2563, 0},  {5200, 600, 0},
+                 {10300, 300, 0}, {2600, 1300, 90}, {2563, 1923, 270}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.W) + " x " + std::to_string(C.H) + " at " + std::to_string(C.Angle));
+        SavePicture(Temp / "big.png", C.W, C.H, [](int, int) { return Red; });
+        SavePicture(Temp / "big.jpg", C.W, C.H, [](int, int) { return Red; });
+        Tool.MakeWorkingCopy(Temp / "big.png", Temp / "from-png.jpg", 640, 480, 95, C.Angle, BlueBackground);
+        Tool.MakeWorkingCopy(Temp / "big.jpg", Temp / "from-jpg.jpg", 640, 480, 95, C.Angle, BlueBackground);
+        const TPicture FromPng = ReadPicture(Temp / "from-png.jpg"),
+                       FromJpg = ReadPicture(Temp / "from-jpg.jpg");
+        ASSERT_EQ(FromJpg.W, 640);
+        ASSERT_EQ(FromJpg.H, 480);
+        EXPECT_EQ(RedExtent(FromJpg), RedExtent(FromPng));
+    }
+}
+
 }  // namespace

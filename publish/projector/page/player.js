@@ -1,0 +1,63 @@
+// The projector's page: Ruffle plays the movie that the program serves as pictavo://player/movie.swf.
+'use strict';
+
+// This engine's fetch() reaches only web schemes; XMLHttpRequest reaches the program's own scheme, so its
+// requests (the player's wasm, the movie) go through XMLHttpRequest and come back as ordinary responses.
+(() => {
+    const webFetch = window.fetch.bind(window);
+    window.fetch = (resource, options) => {
+        const url = new URL(resource instanceof Request ? resource.url : String(resource), document.baseURI);
+        if (url.protocol !== 'pictavo:') return webFetch(resource, options);
+        return new Promise((resolve, reject) => {
+            const request = new XMLHttpRequest();
+            request.open(options?.method ?? 'GET', url.href);
+            request.responseType = 'arraybuffer';
+            request.onload = () => resolve(new Response(request.response, {
+                status: request.status || 200,
+                headers: { 'Content-Type': request.getResponseHeader('Content-Type') ?? 'application/octet-stream' },
+            }));
+            request.onerror = () => reject(new TypeError(`Cannot load ${url.href}`));
+            request.send();
+        });
+    };
+})();
+
+window.RufflePlayer = {
+    config: {
+        publicPath: 'pictavo://player/ruffle/',
+        polyfills: false,
+        autoplay: 'on',
+        unmuteOverlay: 'hidden',
+        splashScreen: false,
+        letterbox: 'on',
+        showSwfDownload: false,
+        warnOnUnsupportedContent: false,
+        openUrlMode: 'allow',
+        // The movie's FSCommands reach the page only with script access.
+        allowScriptAccess: true,
+        logLevel: 'warn',
+    },
+};
+// Without a GPU (the program says so) the player draws on a 2D canvas straight away.
+const renderer = new URLSearchParams(location.search).get('renderer');
+if (renderer) window.RufflePlayer.config.preferredRenderer = renderer;
+
+// FSCommands the movie sends ("fullscreen", "quit", ...) go to the program, which owns the window.
+function sendFSCommand(command, args) {
+    const query = new URLSearchParams({ command: String(command), args: String(args ?? '') });
+    fetch(`pictavo://player/fscommand?${query}`).catch((error) => console.error(String(error)));
+}
+
+window.addEventListener('DOMContentLoaded', async () => {
+    const player = window.RufflePlayer.newest().createPlayer();
+    document.body.appendChild(player);
+    player.ruffle().addFSCommandHandler(sendFSCommand);
+    try {
+        const response = await fetch('pictavo://player/movie.swf');
+        const data = await response.arrayBuffer();
+        await player.ruffle().load({ data, swfFileName: 'movie.swf' });
+        player.focus();
+    } catch (error) {
+        console.error(`The movie cannot be played: ${error}`);
+    }
+});
