@@ -96,7 +96,15 @@ class TTerminalWindow : public TProjectWindow {
     }
     TSaveAnswer AskSaveChanges(const std::string&) override { return TSaveAnswer::No; }
     std::string AskProjectFileName() override { return ProjectFileName; }
-    std::string MusicLength(const std::string& FileName) override { return MusicLengthText(FileName); }
+    std::string MusicLength(const std::string& FileName) override {
+        std::string Length = MusicLengthText(FileName);
+        // Such music is left out of the movie without a word; the terminal says so once.
+        if (Length == "00:00")
+            ShowMessage(
+                "The length of the music below cannot be read; it is left out of the movie.\r\n" + FileName,
+                TMessageKind::Warning);
+        return Length;
+    }
 };
 
 // A work folder of this run alone, so that runs side by side never share working copies; removed at the end.
