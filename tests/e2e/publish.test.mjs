@@ -233,3 +233,46 @@ test('the page plays each photo at its time, with the texts on their photo and t
     const problems = logs.filter((l) => (l.type === 'error' || l.type === 'warning') && !NOISE.some((re) => re.test(l.text)));
     assert.deepEqual(problems, []);
 });
+
+test('pictavo tells success from failure by its exit status and names what failed', () => {
+    const env = { PICTAVO_SETTINGS: settings };
+    const other = path.join(dir, 'other');
+    const usage = run([], env);
+    assert.equal(usage.status, 2);
+    assert.match(usage.stderr, /Usage:/);
+    assert.equal(run(['publish', project, '--type', 'gif', '--out', other], env).status, 2);
+    assert.equal(run(['publish', project, '--out', other], env).status, 2, 'the type is required');
+
+    const missing = run(['publish', path.join(dir, 'none.pvs'), '--type', 'html', '--out', other], env);
+    assert.equal(missing.status, 1);
+    assert.match(missing.stderr, /File is not found!\n.*none\.pvs/);
+
+    const unwritable = run(['publish', project, '--type', 'swf', '--out', '/proc/pictavo-out'], env);
+    assert.equal(unwritable.status, 1);
+    assert.match(unwritable.stderr, /Create directory error!/);
+
+    const snippet = run(['publish', project, '--type', 'swf', '--out', other, '--name', 'movie'], env);
+    assert.equal(snippet.status, 0, snippet.stderr);
+    const lines = snippet.stdout.trim().split('\n');
+    assert.equal(lines[0], path.join(other, 'movie.swf'));
+    assert.ok(lines[1].startsWith('<object') && lines.at(-1) === '\t</object>', snippet.stdout);
+
+    // The executable needs the projector that comes with the application.
+    const exe = run(['publish', project, '--type', 'exe', '--out', other, '--name', 'movie'], env);
+    let projector = null;
+    try {
+        projector = statSync(path.join(bin, 'FlashPlayer.exe'));
+    } catch {}
+    if (projector) {
+        assert.equal(exe.status, 0, exe.stderr);
+        const bytes = readFileSync(path.join(other, 'movie.exe'));
+        const movie = bytes.length - projector.size - 8;
+        assert.deepEqual([...bytes.subarray(-8, -4)], [0x56, 0x34, 0x12, 0xfa]);
+        assert.equal(bytes.readUInt32LE(bytes.length - 4), movie);
+        assert.throws(() => statSync(path.join(other, 'movie.swf')), 'the movie lives on only inside the executable');
+    } else {
+        assert.equal(exe.status, 1);
+        assert.match(exe.stderr, /FlashPlayer\.exe/);
+        assert.throws(() => statSync(path.join(other, 'movie.exe')), 'no executable without the projector');
+    }
+});
