@@ -8,7 +8,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -48,7 +50,9 @@ QColor ColorOf(uint32_t Value) {
 QFont FontOf(const TCaptionFont& Caption) {
     QFont Font(QString::fromStdString(Caption.Name));
     // Point sizes as the desktop draws them, at 96 pixels per inch, whatever the picture's resolution.
-    Font.setPixelSize(std::max(1, (Caption.Size * 96 + 36) / 72));
+    // Sizes from damaged project files are kept to what a picture can show.
+    const int64_t Pixels = (std::abs(int64_t{Caption.Size}) * 96 + 36) / 72;
+    Font.setPixelSize(static_cast<int>(std::clamp<int64_t>(Pixels, 1, 4096)));
     Font.setBold(Caption.Style & fsBold);
     Font.setItalic(Caption.Style & fsItalic);
     Font.setUnderline(Caption.Style & fsUnderline);
@@ -72,8 +76,10 @@ void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCa
         Painter.setFont(FontOf(Font));
         Painter.setPen(ColorOf(Font.Color));
         Painter.setBackgroundMode(Qt::TransparentMode);
-        const QRect Room(Left, Top, std::max(1, Canvas.width() * 4), std::max(1, Canvas.height() * 4));
-        Painter.drawText(Room, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(Text));
+        // A corner far outside the picture draws nothing; clamped, it cannot overflow the text's rectangle.
+        constexpr int32_t Far = 1 << 16, Room = 1 << 20;
+        const QRect Area(std::clamp(Left, -Far, Far), std::clamp(Top, -Far, Far), Room, Room);
+        Painter.drawText(Area, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(Text));
     }
     QByteArray Encoded;
     QBuffer Buffer(&Encoded);

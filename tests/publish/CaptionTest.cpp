@@ -56,6 +56,19 @@ TEST(DrawCaption, TextsLandAtTheirCornersInTheirColours) {
     EXPECT_GT(CountNear(Image, QRect(0, 50, 240, 19), QColor(128, 128, 128)), 240 * 19 * 9 / 10);
 }
 
+TEST(DrawCaption, AbsurdSizesAndCornersFromDamagedProjectsDrawNothingHarmful) {
+    TTempFolder Temp;
+    const uint8_t Grey[3] = {128, 128, 128};
+    const std::string File = Temp / "photo.jpg";
+    WriteBytes(File, TwoColourJPEG(64, 48, Grey, Grey));
+    for (const auto& [Size, Left, Top] :
+         {std::tuple{INT32_MAX, 0, 0}, std::tuple{INT32_MIN, 0, 0}, std::tuple{12, INT32_MAX, INT32_MAX},
+          std::tuple{12, INT32_MIN, -5}})
+        EXPECT_NO_THROW(DrawCaption(File, "x", {"", Size, 0xFFFFFF, 0}, Left, Top));
+    QImage Image(QString::fromStdString(File));
+    EXPECT_EQ(Image.size(), QSize(64, 48));
+}
+
 TEST(DrawCaption, AFileThatIsNoPictureStaysAsItWas) {
     TTempFolder Temp;
     WriteFile(Temp / "photo.jpg", "not a picture");

@@ -154,30 +154,24 @@ struct TFailureCase {
     const char* Message;  // a part of the error's text
 };
 
-class PublishFailure : public TPublishFixture, public ::testing::WithParamInterface<TFailureCase> {
-  public:
-    void TestBody() override {}
-};
-
-class PublishFailures : public ::testing::TestWithParam<TFailureCase> {};
+class PublishFailures : public TPublishFixture, public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(PublishFailures, ClearErrorAndNoPartialFile) {
-    PublishFailure F;
-    F.SetUp();
-    F.WriteSettings();
-    F.MakeStrip({{2}, {2, "fade", 1}});
-    TSlideshowOptions O = F.Options(GetParam().Type);
-    GetParam().Break(F, O);
-    const auto Before = F.OutputFiles();
-    TSlideshowPublisher P(F.Slides, F.Music, O, F.Environment);
+    WriteSettings();
+    MakeStrip({{2}, {2, "fade", 1}});
+    TSlideshowOptions O = Options(GetParam().Type);
+    GetParam().Break(*this, O);
+    const auto Before = OutputFiles();
+    TSlideshowPublisher P(Slides, Music, O, Environment);
     try {
         P.Publish();
         ADD_FAILURE() << "published";
     } catch (const ESWFError& E) {
         EXPECT_NE(std::string(E.what()).find(GetParam().Message), std::string::npos) << E.what();
     }
-    EXPECT_EQ(F.OutputFiles(), Before);
-    EXPECT_FALSE(TIniFile(F.Environment.SettingsFile).ValueExists("Options", "LastOutputFolder"));
+    // A target taken by a folder is part of the case; nothing else may appear, not even a temporary file.
+    EXPECT_EQ(OutputFiles(), Before);
+    EXPECT_FALSE(TIniFile(Environment.SettingsFile).ValueExists("Options", "LastOutputFolder"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
