@@ -185,7 +185,8 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow() {
                 Click->OnKeyPress(0).GetURL("", "");
             }
             if (i == 0) {
-                // The first photo's display needs no time of its own: the next transition starts at its end.
+                // The first photo is placed at the start; its duration in seconds only marks the action, the
+                // display lasts until the next transition begins at Time.
                 Slide->AddAction(0, 1, 0, Tile.Duration, 0, 0)->AddFixedPosition(0, 0);
                 Time = Tile.Duration;
             } else {
