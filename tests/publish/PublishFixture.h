@@ -38,9 +38,9 @@ inline void WriteSilentWave(const std::string& Path, int Ms) {
 }
 
 // One photo of a strip and the transition into it.
-struct TPhotoSpec {
-    TPhotoSpec(int32_t Duration, std::string Effect = "", int32_t TransDuration = 0, std::string URL = "",
-               std::vector<TTextData> Texts = {})
+struct TStripPhoto {
+    TStripPhoto(int32_t Duration, std::string Effect = "", int32_t TransDuration = 0, std::string URL = "",
+                std::vector<TTextData> Texts = {})
         : Duration(Duration),
           Effect(std::move(Effect)),
           TransDuration(TransDuration),
@@ -88,7 +88,7 @@ class TPublishFixture : public ::testing::Test {
     }
 
     // photo, transition, photo, ..., photo, empty transition, placeholder, as the project keeps them.
-    void MakeStrip(const std::vector<TPhotoSpec>& Photos) {
+    void MakeStrip(const std::vector<TStripPhoto>& Photos) {
         static const uint8_t Grey[3] = {128, 128, 128};
         Slides.clear();
         for (size_t k = 0; k < Photos.size(); ++k) {

@@ -26,7 +26,7 @@ std::vector<TActionTime> Times(const TSSObject& Slide) {
 
 struct TTimingCase {
     const char* Name;
-    std::vector<TPhotoSpec> Photos;
+    std::vector<TStripPhoto> Photos;
     std::vector<std::vector<TActionTime>> Actions;  // of Slide1, Slide2, ...
     int32_t EndDuration;
     int32_t TotalDuration;
