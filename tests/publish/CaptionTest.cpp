@@ -24,6 +24,14 @@ int CountNear(const QImage& Image, QRect Area, QColor Colour) {
     return N;
 }
 
+// The first value of the first quantisation table: libjpeg's quality 85 scales the standard luminance table's
+// 16 to 5.
+int FirstQuantiser(const std::string& JPEG) {
+    const size_t DQT = JPEG.find("\xFF\xDB", 0, 2);
+    return DQT == std::string::npos || DQT + 5 >= JPEG.size() ? -1
+                                                              : static_cast<unsigned char>(JPEG[DQT + 5]);
+}
+
 bool IsProgressive(const std::string& JPEG) {
     return JPEG.find("\xFF\xC2", 0, 2) != std::string::npos &&
            JPEG.find("\xFF\xC0", 0, 2) == std::string::npos;
@@ -39,6 +47,7 @@ TEST(DrawCaption, TextsLandAtTheirCornersInTheirColours) {
     DrawCaption(File, "WORLD", {"DejaVu Sans", 18, 0xFF0000, fsItalic | fsUnderline}, 120, 70);
     const std::string Bytes = ReadFile(File);
     EXPECT_TRUE(IsProgressive(Bytes));
+    EXPECT_EQ(FirstQuantiser(Bytes), 5) << "quality 85";
     QImage Image;
     ASSERT_TRUE(
         Image.loadFromData(reinterpret_cast<const uchar*>(Bytes.data()), static_cast<int>(Bytes.size())));
