@@ -8,6 +8,12 @@
 
 using namespace publishtest;
 
+// Fontconfig, which Qt's fonts use, keeps a little of its configuration unreachable for good; the leak
+// checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // Pixels of a colour, counted in a rectangle of the picture.

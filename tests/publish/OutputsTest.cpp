@@ -154,6 +154,10 @@ struct TFailureCase {
     const char* Message;  // a part of the error's text
 };
 
+void PrintTo(const TFailureCase& C, std::ostream* Out) {
+    *Out << C.Name;
+}
+
 class PublishFailures : public TPublishFixture, public ::testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(PublishFailures, ClearErrorAndNoPartialFile) {

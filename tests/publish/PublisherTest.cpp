@@ -32,6 +32,10 @@ struct TTimingCase {
     int32_t TotalDuration;
 };
 
+void PrintTo(const TTimingCase& C, std::ostream* Out) {
+    *Out << C.Name;
+}
+
 class Timing : public TPublishFixture, public ::testing::WithParamInterface<TTimingCase> {};
 
 TEST_P(Timing, SlideActionsAndShowLength) {
