@@ -190,6 +190,10 @@ TRememberedFolders TRememberedFolders::Read(const TIniFile& Ini, const std::stri
             Ini.ReadString(settings::Options, "LastOutputFolder", ExplorerFolder)};
 }
 
+bool ReadWebPlayer(const TIniFile& Ini) {
+    return Ini.ReadBool(settings::Options, "WebPlayer", true);
+}
+
 int32_t ReadVoxFrequency(const TIniFile& Ini) {
     return Ini.ReadInteger(settings::VOXFormat, "Frequency", 44100);
 }

@@ -100,6 +100,10 @@ struct TRememberedFolders {
     static TRememberedFolders Read(const TIniFile& Ini, const std::string& ExplorerFolder);
 };
 
+// [Options] "WebPlayer": published pages get Ruffle's web player beside them, so that today's browsers,
+// which no longer have a Flash plugin, play the movie. On by default.
+bool ReadWebPlayer(const TIniFile& Ini);
+
 // [VOXFormat] "Frequency": the sample rate of ".vox" music files.
 int32_t ReadVoxFrequency(const TIniFile& Ini);
 

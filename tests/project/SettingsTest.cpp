@@ -186,3 +186,14 @@ TEST(Settings, RecentProjects) {
 }
 
 }  // namespace
+
+TEST(Settings, WebPlayerIsOnUnlessTurnedOff) {
+    const std::pair<const char*, bool> Cases[] = {
+        {"", true},
+        {"[Options]\r\nWebPlayer=0\r\n", false},
+        {"[options]\r\nwebplayer=1\r\n", true},
+        {"[Options]\r\nWebPlayer=no\r\n", true},  // not a number: the default
+        {"[Main]\r\nWebPlayer=0\r\n", true},
+    };
+    for (const auto& [Text, On] : Cases) EXPECT_EQ(ReadWebPlayer(TIniFile::FromText(Text)), On) << Text;
+}

@@ -1,0 +1,212 @@
+// Publishing a show of 100 photos whose working copies exist (640 x 480 progressive JPEGs made by libvips as
+// the application makes them, random transitions of the catalogue) into a movie, against gzip (zlib's gzip
+// format at its default level) of the same JPEG bytes, measured side by side in each iteration; and the
+// process's peak memory during the publish against twice the movie's size plus 150 MB.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BMPReader.h"
+#include "JPEGCodec.h"
+#include "SlideshowPublisher.h"
+#include "VipsPictureTool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPhotos = 100;
+constexpr int kWidth = 640, kHeight = 480;
+
+double PeakMemoryMB() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+const fs::path& BenchFolder() {
+    static const fs::path Dir = fs::temp_directory_path() / "pictavo-bench-publish";
+    return Dir;
+}
+
+// Camera-like photos of 1280 x 960 (a gradient, a few soft shapes and sensor noise) and their working copies.
+const std::vector<std::string>& WorkingCopies() {
+    static const std::vector<std::string> Copies = [] {
+        const fs::path Dir = BenchFolder();
+        fs::create_directories(Dir / "work");
+        TVipsPictureTool Tool;
+        std::vector<std::string> Names;
+        for (int i = 0; i < kPhotos; ++i) {
+            const fs::path Copy = Dir / "work" / ("image" + std::to_string(i) + ".jpg");
+            Names.push_back(Copy.string());
+            if (fs::exists(Copy)) continue;
+            TBMPReader Photo;
+            Photo.Create(1280, 960, 24);
+            std::mt19937 Rng(static_cast<uint32_t>(i + 1));
+            const int CX = static_cast<int>(Rng() % 1280), CY = static_cast<int>(Rng() % 960);
+            const int Tint[3] = {static_cast<int>(Rng() % 160), static_cast<int>(Rng() % 160),
+                                 static_cast<int>(Rng() % 160)};
+            for (int32_t Y = 0; Y < Photo.Height(); ++Y) {
+                uint8_t* Row = Photo.ImageRow(Y);
+                for (int32_t X = 0; X < Photo.Width(); ++X) {
+                    const int D = ((X - CX) * (X - CX) + (Y - CY) * (Y - CY)) / 4096;
+                    for (int C = 0; C < 3; ++C)
+                        Row[X * 3 + C] = static_cast<uint8_t>(std::clamp(
+                            Tint[C] + (X + Y * (C + 1)) / 24 - D / 2 + static_cast<int>(Rng() % 24), 0, 255));
+                }
+            }
+            const fs::path Source = Dir / ("photo" + std::to_string(i) + ".jpg");
+            const std::vector<uint8_t> JPEG = EncodeJPEG(Photo, 92);
+            std::ofstream(Source, std::ios::binary)
+                .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
+            Tool.MakeWorkingCopy(Source.string(), Copy.string(), kWidth, kHeight, 85, 0, 0);
+        }
+        return Names;
+    }();
+    return Copies;
+}
+
+// The same working copies as baseline JPEGs (the coefficients copied, so the same pixels): the form the
+// movie's JPEG tags take, into which publishing converts progressive working copies.
+const std::vector<std::string>& BaselineCopies() {
+    static const std::vector<std::string> Copies = [] {
+        const fs::path Dir = BenchFolder() / "baseline";
+        fs::create_directories(Dir);
+        std::vector<std::string> Names;
+        for (const std::string& Progressive : WorkingCopies()) {
+            const fs::path Copy = Dir / fs::path(Progressive).filename();
+            Names.push_back(Copy.string());
+            if (fs::exists(Copy)) continue;
+            std::ifstream In(Progressive, std::ios::binary);
+            const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)),
+                                             std::istreambuf_iterator<char>());
+            const std::vector<uint8_t> Baseline = ConvertToBaselineJPEG(Bytes, Progressive);
+            std::ofstream(Copy, std::ios::binary)
+                .write(reinterpret_cast<const char*>(Baseline.data()),
+                       static_cast<std::streamsize>(Baseline.size()));
+        }
+        return Names;
+    }();
+    return Copies;
+}
+
+// The strip the project would hold: photo, transition, ..., photo, empty transition, placeholder.
+TEntryList Strip(const std::vector<std::string>& Copies) {
+    const std::string Catalogue = ProgramFolder() + "Transitions/transitions.ini";
+    const TIniFile Ini(Catalogue);
+    const int32_t Num = Ini.ReadInteger("Transitions", "Num", 0);
+    std::mt19937 Rng(5);
+    TEntryList Slides;
+    for (size_t k = 0; k < Copies.size(); ++k) {
+        if (k > 0) {
+            auto T = std::make_unique<TSlideImageData>();
+            T->SlideType = TSlideType::stTransition;
+            const std::string Name =
+                Num > 0 ? Ini.ReadString("Transition" + std::to_string(Rng() % Num), "FileName", "") : "";
+            T->FileName = Name.empty() ? "" : ProgramFolder() + "Transitions/" + Name;
+            T->Duration = 2;
+            Slides.push_back(std::move(T));
+        }
+        auto P = std::make_unique<TSlideImageData>();
+        P->FileName = Copies[k];
+        P->Duration = 3;
+        Slides.push_back(std::move(P));
+    }
+    auto Last = std::make_unique<TSlideImageData>();
+    Last->SlideType = TSlideType::stTransition;
+    Slides.push_back(std::move(Last));
+    Slides.push_back(std::make_unique<TSlideImageData>());
+    return Slides;
+}
+
+// gzip of the JPEG files into one file: read, deflate at zlib's default level, write.
+uint64_t GzipFiles(const std::vector<std::string>& Files, const std::string& Target) {
+    z_stream Z{};
+    if (deflateInit2(&Z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    std::ofstream Out(Target, std::ios::binary);
+    std::vector<char> In, Buffer(1 << 16);
+    uint64_t Written = 0;
+    for (size_t f = 0; f < Files.size(); ++f) {
+        std::ifstream File(Files[f], std::ios::binary);
+        In.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+        Z.next_in = reinterpret_cast<Bytef*>(In.data());
+        Z.avail_in = static_cast<uInt>(In.size());
+        const int Flush = f + 1 == Files.size() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            Z.next_out = reinterpret_cast<Bytef*>(Buffer.data());
+            Z.avail_out = static_cast<uInt>(Buffer.size());
+            deflate(&Z, Flush);
+            const size_t N = Buffer.size() - Z.avail_out;
+            Out.write(Buffer.data(), static_cast<std::streamsize>(N));
+            Written += N;
+        } while (Z.avail_out == 0 || (Flush == Z_FINISH && Z.avail_in > 0));
+    }
+    deflateEnd(&Z);
+    return Written;
+}
+
+void BM_PublishVsGzip(benchmark::State& State) {
+    // 0: progressive working copies, as the application makes them; 1: the same pictures as baseline JPEGs.
+    const std::vector<std::string>& Copies = State.range(0) == 0 ? WorkingCopies() : BaselineCopies();
+    const TEntryList Slides = Strip(Copies);
+    const TEntryList Music;
+    const fs::path Dir = BenchFolder();
+    fs::create_directories(Dir / "out");
+    std::ofstream(Dir / "settings.ini") << "[Options]\r\nWidth=640\r\nHeight=480\r\n";
+    uint64_t JPEGBytes = 0;
+    for (const std::string& C : Copies) JPEGBytes += fs::file_size(C);
+
+    TSlideshowOptions Options;
+    Options.PublishType = ptFlashOnly;
+    Options.OutputFolder = (Dir / "out").string() + "/";
+    Options.FlashFileName = "show.swf";
+    const TPublishEnvironment Environment{ProgramFolder(), (Dir / "settings.ini").string()};
+
+    double Publish = 0, Gzip = 0, PeakMB = 0, BaseMB = 0;
+    uint64_t MovieBytes = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : State) {
+        ResetPeakMemory();
+        BaseMB = PeakMemoryMB();
+        const auto T0 = Clock::now();
+        TSlideshowPublisher(Slides, Music, Options, Environment).Publish();
+        const auto T1 = Clock::now();
+        PeakMB = std::max(PeakMB, PeakMemoryMB());
+        const uint64_t Gzipped = GzipFiles(Copies, (Dir / "out" / "copies.gz").string());
+        const auto T2 = Clock::now();
+        benchmark::DoNotOptimize(Gzipped);
+        Publish += std::chrono::duration<double>(T1 - T0).count();
+        Gzip += std::chrono::duration<double>(T2 - T1).count();
+        MovieBytes = fs::file_size(Dir / "out" / "show.swf");
+    }
+    const double N = static_cast<double>(State.iterations());
+    const double MovieMB = static_cast<double>(MovieBytes) / (1024.0 * 1024.0);
+    State.counters["jpeg_MB"] = static_cast<double>(JPEGBytes) / (1024.0 * 1024.0);
+    State.counters["movie_MB"] = MovieMB;
+    State.counters["publish_s"] = Publish / N;
+    State.counters["gzip_s"] = Gzip / N;
+    State.counters["publish_per_gzip"] = Gzip > 0 ? Publish / Gzip : 0;  // target: at most 1.3
+    State.counters["peak_MB"] = PeakMB;                                  // the whole process
+    State.counters["base_MB"] = BaseMB;
+    State.counters["peak_budget_MB"] = 2 * MovieMB + 150;  // target: peak_MB below it
+}
+BENCHMARK(BM_PublishVsGzip)
+    ->ArgName("baseline")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "HtmlPage.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "PublishFiles.h"
+#include "Stream.h"
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string>& HtmlPageTemplate() {
+    static const std::vector<std::string> Lines = {
+        R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" )"
+        R"("http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">)",
+        R"(<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="en" lang="en">)",
+        R"(<head>)",
+        R"(<meta http-equiv="Content-Type" content="text/html; charset=UTF-8" />)",
+        R"(<title>for screen saver</title>)",
+        R"(</head>)",
+        R"(<body bgcolor="#FFFFFF">)",
+        R"()",
+        R"(<style type="text/css">)",
+        R"(<!--)",
+        R"(.style1 {)",
+        "\tcolor: #006633;",
+        "\tfont-weight: bold;",
+        R"(})",
+        R"(-->)",
+        R"(</style>)",
+        R"(<!-- saved from url=(0013)about:internet -->)",
+        R"(<table align="center" border="0" cellpadding=0 cellspacing=0>)",
+        R"(   <tr>)",
+        R"(      <td align="center"><H2>Title</H2></td>)",
+        R"(   </tr>)",
+        R"(   <tr><td align="center"></td></tr>)",
+        R"(   <tr>)",
+        R"(     <td align="center">)",
+        "\t"
+        R"(<object classid="clsid:d27cdb6e-ae6d-11cf-96b8-444553540000" )"
+        R"(codebase="http://fpdownload.macromedia.com/pub/shockwave/cabs/flash/swflash.cab#version=6,0,0,0" )"
+        R"(width="swf-width" height="swf-height" id="tech" align="middle">)",
+        "\t\t"
+        R"(<param name="allowScriptAccess" value="sameDomain" />)",
+        "\t\t"
+        R"(<param name="movie" value="FlashFileName" />)",
+        "\t\t"
+        R"(<param name="quality" value="high" />)",
+        "\t\t"
+        R"(<embed src="FlashFileName" quality="high" width="swf-width" height="swf-height" name="tech" )"
+        R"(align="middle" allowScriptAccess="sameDomain" type="application/x-shockwave-flash" )"
+        R"(pluginspage="http://www.macromedia.com/go/getflashplayer" />)",
+        "\t"
+        R"(</object>)",
+        R"(     </td>)",
+        R"(   </tr>)",
+        R"(   <tr>)",
+        R"(      <td align="center" ><br />)",
+        R"(        Created by <a href=")" + std::string(PictavoHomePage) + R"(" target="_blank">Pictavo</a>)",
+        R"(      </td>)",
+        R"(   </tr>)",
+        R"(   <tr>)",
+        R"(   <td><br /></td>)",
+        R"(   </tr>)",
+        R"(</table>)",
+        R"(</body>)",
+        R"(</html>)",
+    };
+    return Lines;
+}
+
+namespace {
+
+void ReplaceAll(std::string& Text, const std::string& Word, const std::string& By) {
+    for (size_t At = Text.find(Word); At != std::string::npos; At = Text.find(Word, At + By.size()))
+        Text.replace(At, Word.size(), By);
+}
+
+std::string JoinLines(const std::vector<std::string>& Lines) {
+    std::string Text;
+    for (const std::string& Line : Lines) Text += Line + "\r\n";
+    return Text;
+}
+
+}  // namespace
+
+std::string FillHtmlPlaceholders(std::string Text, const std::string& Title, const std::string& FlashFileName,
+                                 int32_t Width, int32_t Height) {
+    ReplaceAll(Text, "Title", Title);
+    ReplaceAll(Text, "FlashFileName", FlashFileName);
+    ReplaceAll(Text, "swf-width", std::to_string(Width));
+    ReplaceAll(Text, "swf-height", std::to_string(Height));
+    return Text;
+}
+
+std::string HtmlPageText(const std::string& Title, const std::string& FlashFileName, int32_t Width,
+                         int32_t Height, bool WebPlayer) {
+    std::string Text =
+        FillHtmlPlaceholders(JoinLines(HtmlPageTemplate()), Title, FlashFileName, Width, Height);
+    if (WebPlayer) {
+        // After the placeholders, so that a title cannot reach into the player's line.
+        size_t At = 0;
+        for (size_t Line = 0; Line < WebPlayerLineAfter; ++Line) At = Text.find("\r\n", At) + 2;
+        Text.insert(At, std::string(WebPlayerScriptLine) + "\r\n");
+    }
+    return Text;
+}
+
+std::string HtmlSnippet(const std::string& FlashFileName, int32_t Width, int32_t Height) {
+    const std::string Text = JoinLines(HtmlPageTemplate());
+    const size_t A = Text.find("<object");
+    const size_t B = Text.find("</object>");
+    std::string Snippet = Text.substr(A, B - A + 9);
+    ReplaceAll(Snippet, "FlashFileName", FlashFileName);
+    ReplaceAll(Snippet, "swf-width", std::to_string(Width));
+    ReplaceAll(Snippet, "swf-height", std::to_string(Height));
+    return Snippet;
+}
+
+void WriteHtmlPage(const std::string& PagePath, const std::string& Title, const std::string& FlashFileName,
+                   int32_t Width, int32_t Height, bool WebPlayer) {
+    WriteFileSafely(PagePath, HtmlPageText(Title, FlashFileName, Width, Height, WebPlayer));
+}
+
+namespace {
+
+bool IsWebPlayerFile(const fs::path& File) {
+    const std::string Name = File.filename().string();
+    const std::string Ext = File.extension().string();
+    return Ext == ".wasm" || (Ext == ".js" && (Name == "ruffle.js" || Name.rfind("core.ruffle.", 0) == 0)) ||
+           Name.rfind("LICENSE", 0) == 0;
+}
+
+}  // namespace
+
+void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder) {
+    const fs::path Source(SourceFolder);
+    std::error_code Error;
+    if (!fs::is_regular_file(Source / "ruffle.js", Error))
+        throw ESWFError("The web player is missing: \"" + (Source / "ruffle.js").string() +
+                        "\" was not found");
+    const fs::path Target = fs::path(OutputFolder) / "ruffle";
+    fs::create_directories(Target, Error);
+    if (Error || !fs::is_directory(Target))
+        throw ESWFError("Cannot create the folder \"" + Target.string() + "\": " + Error.message());
+    for (const fs::directory_entry& Entry : fs::directory_iterator(Source)) {
+        if (!Entry.is_regular_file() || !IsWebPlayerFile(Entry.path())) continue;
+        CopyFileSafely(Entry.path().string(), (Target / Entry.path().filename()).string());
+    }
+}

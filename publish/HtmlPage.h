@@ -1,0 +1,34 @@
+// The HTML page that embeds a published movie, the snippet for a page of one's own, and Ruffle's web
+// player beside the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The maker's home page, linked from the page's last line.
+inline constexpr const char* PictavoHomePage = "https://pictavo.example/";
+
+// The page template, line by line, with the placeholders "Title", "FlashFileName", "swf-width" and
+// "swf-height".
+const std::vector<std::string>& HtmlPageTemplate();
+// The line that loads Ruffle's web player from the folder "ruffle" beside the page.
+inline constexpr const char* WebPlayerScriptLine = "<script src=\"ruffle/ruffle.js\"></script>";
+// The template line after which the web player's line goes.
+inline constexpr size_t WebPlayerLineAfter = 6;
+
+// Replaces, one after another over the whole text, every "Title", "FlashFileName", "swf-width" and
+// "swf-height".
+std::string FillHtmlPlaceholders(std::string Text, const std::string& Title, const std::string& FlashFileName,
+                                 int32_t Width, int32_t Height);
+// The page's text: every line ended by CR LF, UTF-8 without a byte-order mark.
+std::string HtmlPageText(const std::string& Title, const std::string& FlashFileName, int32_t Width,
+                         int32_t Height, bool WebPlayer);
+// The template from its "<object" through its "</object>", filled in; it takes no title.
+std::string HtmlSnippet(const std::string& FlashFileName, int32_t Width, int32_t Height);
+// Writes the page safely: a page that cannot be written leaves no partial file and an old page intact.
+void WriteHtmlPage(const std::string& PagePath, const std::string& Title, const std::string& FlashFileName,
+                   int32_t Width, int32_t Height, bool WebPlayer);
+// Copies the files of the web player in SourceFolder (ruffle.js, its WebAssembly and script chunks and its
+// licences) into the folder "ruffle" of OutputFolder. Raises ESWFError when ruffle.js is missing.
+void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder);

@@ -1,0 +1,21 @@
+#include "MusicLength.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "WaveReader.h"
+
+std::string MusicLengthText(const std::string& FileName) {
+    double Seconds = 0;
+    try {
+        const TWaveReader Reader(FileName);
+        if (!Reader.IsEmpty()) Seconds = Reader.Duration;
+    } catch (const std::exception&) {
+        Seconds = 0;
+    }
+    if (!(Seconds > 0) || Seconds > 1e7) return "00:00";
+    const auto Total = static_cast<long long>(std::llround(Seconds));
+    char Text[32];
+    std::snprintf(Text, sizeof Text, "%02lld:%02lld", Total / 60, Total % 60);
+    return Text;
+}

@@ -1,0 +1,280 @@
+#include "SlideshowPublisher.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <limits>
+
+#include "Caption.h"
+#include "Executable.h"
+#include "FlashSprite.h"
+#include "HtmlPage.h"
+#include "PublishFiles.h"
+#include "TransitionCatalogueFile.h"
+#include "TransitionRecipes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Movie sides beyond this come from damaged files; the working copies are made with the same limit.
+constexpr int32_t MaxMovieSide = 8192;
+
+int32_t ClampedMilliseconds(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
+}
+
+bool ParseInt(std::string_view Text, int64_t& Value) {
+    if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
+}
+
+std::string TrimBlanks(const std::string& Text) {
+    const size_t First = Text.find_first_not_of(' ');
+    if (First == std::string::npos) return "";
+    return Text.substr(First, Text.find_last_not_of(' ') - First + 1);
+}
+
+// "image3.jpg" -> "image3-txt.jpg", in the same folder.
+std::string TextCopyName(const std::string& File) {
+    return fs::path(File).replace_extension().string() + "-txt.jpg";
+}
+
+}  // namespace
+
+int32_t ParseMusicLength(const std::string& Text) {
+    const size_t Colon = Text.find(':');
+    if (Colon == std::string::npos) return 0;
+    int64_t Minutes = 0, Seconds = 0;
+    if (!ParseInt(std::string_view(Text).substr(0, Colon), Minutes) ||
+        !ParseInt(std::string_view(Text).substr(Colon + 1), Seconds))
+        return 0;
+    // Whatever does not fit the script's 32-bit milliseconds is no length.
+    if (std::abs(Minutes) > 35791 || std::abs(Seconds) > 2147483) return 0;
+    const int64_t Ms = Minutes * 60000 + Seconds * 1000;
+    return Ms > std::numeric_limits<int32_t>::max() || Ms < std::numeric_limits<int32_t>::min()
+               ? 0
+               : static_cast<int32_t>(Ms);
+}
+
+std::string MusicLengthOfCaption(const std::string& FileCaption) {
+    const size_t Pair = FileCaption.find("  ");
+    return TrimBlanks(FileCaption.substr(0, Pair == std::string::npos ? 1 : Pair + 2));
+}
+
+TSlideshowPublisher::TSlideshowPublisher(const TEntryList& SlideList, const TEntryList& MusicList,
+                                         TSlideshowOptions Options, TPublishEnvironment Environment,
+                                         TPublishProgress Progress)
+    : SlideList_(SlideList),
+      MusicList_(MusicList),
+      Options_(std::move(Options)),
+      Environment_(std::move(Environment)),
+      Progress_(std::move(Progress)) {}
+
+void TSlideshowPublisher::Report(const std::string& Text, int Percent) {
+    Status_ = Text;
+    Percent_ = Percent;
+    if (Progress_) Progress_(Text, Percent);
+}
+
+void TSlideshowPublisher::ReadOptions() {
+    const TIniFile Ini =
+        Options_.ProjectFile.empty() ? TIniFile(Environment_.SettingsFile) : TIniFile(Options_.ProjectFile);
+    const TMovieOptions M = TMovieOptions::Read(Ini);
+    const TMovieOptions Defaults;
+    const auto InRange = [](int32_t V, int32_t Min, int32_t Max, int32_t Default) {
+        return V >= Min && V <= Max ? V : Default;
+    };
+    TSlideshowOptions& O = Options_;
+    O.Width = InRange(M.Width, 1, MaxMovieSide, Defaults.Width);
+    O.Height = InRange(M.Height, 1, MaxMovieSide, Defaults.Height);
+    O.BackgroundColor = M.BackgroundColor;
+    O.FrameRate = InRange(M.FrameRate, 1, 255, Defaults.FrameRate);
+    O.IsLoop = M.IsLoop;
+    O.DefaultURL = M.DefaultURL;
+    O.URLTarget = M.URLTarget;
+    O.Navigation = M.Navigation;
+    O.AlwaysShow = M.AlwaysShow;
+    O.Color1 = M.Color1;
+    O.Color2 = M.Color2;
+    O.FaceColor = M.FaceColor;
+    O.ShowTime = M.ShowTime;
+    O.VolumeControl = M.VolumeControl;
+    O.VolumeMute = M.VolumeMute;
+    O.ScreenModeSwitcher = M.ScreenModeSwitcher;
+    O.FullScreen = M.FullScreen;
+    O.Preloader = M.Preloader;
+    O.PreloaderColor = M.PreloaderColor;
+    O.ExtFile = M.ExtFile;
+    O.PreloaderName = M.PreloaderName;
+    O.WebPlayer = ReadWebPlayer(TIniFile(Environment_.SettingsFile));
+}
+
+void TSlideshowPublisher::CheckOutput() const {
+    if (SlideList_.size() < 3 || !SlideList_.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
+    if (Options_.FlashFileName.empty()) throw ESWFError("Please specify a Flash file name.");
+    if (Options_.PublishType == ptFlashAndHtml && Options_.HtmlFileName.empty())
+        throw ESWFError("Please specify a HTML file name.");
+    CheckWritableFolder(Options_.OutputFolder);
+    std::error_code Error;
+    if (Options_.PublishType == ptExe && !fs::is_regular_file(Environment_.ProjectorFile(), Error))
+        throw ESWFError("The projector \"" + Environment_.ProjectorFile() +
+                        "\" is missing: the executable cannot be made");
+    if (Options_.PublishType == ptFlashAndHtml && Options_.WebPlayer &&
+        !fs::is_regular_file(Environment_.WebPlayerFolder() + "ruffle.js", Error))
+        throw ESWFError("The web player \"" + Environment_.WebPlayerFolder() + "ruffle.js\" is missing");
+}
+
+std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo) {
+    if (Photo.TextDataList.empty()) return Photo.FileName;
+    const std::string TextFile = TextCopyName(Photo.FileName);
+    CopyFileSafely(Photo.FileName, TextFile);
+    for (const TTextData& Text : Photo.TextDataList)
+        DrawCaption(TextFile, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top);
+    return TextFile;
+}
+
+std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow() {
+    if (SlideList_.size() < 3 || !SlideList_.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
+    const TSlideshowOptions& O = Options_;
+    auto Engine = std::make_unique<TSlideShowEngine>(O.Width, O.Height, static_cast<uint8_t>(O.FrameRate));
+    Engine->SetBackgroundColor(O.BackgroundColor);
+    Engine->Loop = O.IsLoop;
+    Engine->FullScreen = O.FullScreen;
+    if (O.Navigation) {
+        Engine->ControllerMode = O.AlwaysShow ? 1 : 2;
+        Engine->SetControllerAlpha(95);
+        Engine->Color1 = O.Color1;
+        Engine->Color2 = O.Color2;
+        Engine->FaceColor = O.FaceColor;
+        Engine->ShowVolume = O.VolumeControl;
+        Engine->ShowMute = O.VolumeMute;
+        Engine->ScreenModeSwitcher = O.ScreenModeSwitcher;
+        Engine->ShowTimer = O.ShowTime;
+    } else {
+        Engine->ControllerMode = 0;
+    }
+    Engine->Preloader = O.Preloader;
+    if (O.Preloader) {
+        Engine->PreloaderColor = O.PreloaderColor;
+        std::error_code Error;
+        if (O.ExtFile && !O.PreloaderName.empty() && fs::is_regular_file(O.PreloaderName, Error))
+            Engine->PreloaderFile = O.PreloaderName;
+    }
+    const size_t Count = SlideList_.size();
+    // The last photo stands three places from the end, before its empty transition and the placeholder.
+    Engine->EndDuration = ClampedMilliseconds(int64_t{SlideList_[Count - 3]->Duration} * 1000);
+    Engine->SyncToTime = false;
+
+    Report(Status_, 0);
+    int32_t Layer = 2;
+    // The click area: every slide holds it below its picture, and its clip action carries the slide's link.
+    TSSObject* ClickArea = Engine->AddSlide(SlideList_.front()->FileName, false);
+    const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
+    TSSObject* Previous = nullptr;
+    int32_t Time = 0;  // seconds
+    for (size_t i = 0; i < Count; ++i) {
+        const TSlideImageData& Tile = *SlideList_[i];
+        if (Tile.IsPhoto()) {
+            TSSObject* Slide = Engine->AddSlide(PhotoWithTexts(Tile), false);
+            TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea->Sprite, 0);
+            if (!Tile.URL.empty()) {
+                Click->OnRelease().GetURL(Tile.URL, Tile.URLTarget);
+            } else {
+                Click->OnKeyPress(0).GetURL("", "");
+            }
+            if (i == 0) {
+                // The first photo is placed at the start; its duration in seconds only marks the action, the
+                // display lasts until the next transition begins at Time.
+                Slide->AddAction(0, 1, 0, Tile.Duration, 0, 0)->AddFixedPosition(0, 0);
+                Time = Tile.Duration;
+            } else {
+                const TSlideImageData& Before = *SlideList_[i - 1];
+                const std::string Effect = Before.IsTransition() ? Before.FileName : "";
+                ApplyTransition(Effect, Catalogue, O.Width, O.Height, Layer, *Previous, *Slide, Time,
+                                Before.Duration);
+                ++Layer;
+                const int64_t Next =
+                    int64_t{Time} + (IsNoTransition(Effect) ? 0 : Before.Duration) + Tile.Duration;
+                Time =
+                    static_cast<int32_t>(std::clamp<int64_t>(Next, 0, std::numeric_limits<int32_t>::max()));
+            }
+            Previous = Slide;
+        }
+        Report(Status_, static_cast<int>(i * 100 / Count));
+    }
+    AddMusic(*Engine);
+    return Engine;
+}
+
+void TSlideshowPublisher::AddMusic(TSlideShowEngine& Engine) {
+    int64_t Time = 0;  // milliseconds
+    for (const auto& Music : MusicList_) {
+        const std::string Length = MusicLengthOfCaption(Music->FileCaption);
+        const int32_t Ms = Length.empty() ? 0 : ParseMusicLength(Length);
+        if (Ms > 0) {
+            Engine.AddSound(Music->OriginalFile)->AddAction(ClampedMilliseconds(Time), Ms);
+            Time += Ms;
+        }
+        Report(publishtext::AddingMusic, Percent_);
+    }
+}
+
+TPublishResult TSlideshowPublisher::Publish() {
+    Report(publishtext::AnalyzingPhotos, 0);
+    ReadOptions();
+    CheckOutput();
+    const std::string MoviePath = Options_.OutputFolder + Options_.FlashFileName;
+    {
+        std::unique_ptr<TSlideShowEngine> Engine = BuildShow();
+        Report(publishtext::GeneratingFlash, Percent_);
+        Engine->Compose();
+        try {
+            Engine->SaveToFile(MoviePath);
+        } catch (const ESWFError& E) {
+            throw ESWFError("Cannot write \"" + MoviePath + "\": " + E.what());
+        }
+    }
+    return ShowResults();
+}
+
+TPublishResult TSlideshowPublisher::ShowResults() {
+    const TSlideshowOptions& O = Options_;
+    TPublishResult Result;
+    const std::string MoviePath = O.OutputFolder + O.FlashFileName;
+    Report(publishtext::Generated, 100);
+    Result.Files.push_back(MoviePath);
+    switch (O.PublishType) {
+        case ptFlashAndHtml: {
+            // The player first, so that the page never refers to a player that is not there.
+            if (O.WebPlayer) CopyWebPlayer(Environment_.WebPlayerFolder(), O.OutputFolder);
+            const std::string Page = O.OutputFolder + O.HtmlFileName;
+            WriteHtmlPage(Page, O.Title, O.FlashFileName, O.Width, O.Height, O.WebPlayer);
+            Result.Files.push_back(Page);
+            break;
+        }
+        case ptFlashOnly:
+            Result.Snippet = HtmlSnippet(O.FlashFileName, O.Width, O.Height);
+            break;
+        case ptExe: {
+            Report(publishtext::GeneratingExe, 100);
+            Result.Files.front() = MakeExe(MoviePath, Environment_.ProjectorFile());
+            std::error_code Ignored;
+            fs::remove(MoviePath, Ignored);
+            Report(publishtext::Generated, 100);
+            break;
+        }
+        default:
+            break;
+    }
+    // The files are complete: a settings file that cannot be written only loses the remembered folder.
+    try {
+        TSettingsFile(Environment_.SettingsFile).Update([&](TIniFile& Ini) {
+            Ini.WriteString(settings::Options, "LastOutputFolder", O.OutputFolder);
+        });
+    } catch (const std::exception& E) {
+        Result.Warnings.push_back(std::string("The output folder was not remembered: ") + E.what());
+    }
+    return Result;
+}

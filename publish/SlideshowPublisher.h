@@ -1,0 +1,130 @@
+// Publishing: the slide strip and the music line of a project become an SWF movie and, by the publish type,
+// an HTML page, an HTML snippet or a standalone executable. This is the window-free core of the publishing
+// dialog; the dialog and the command line show its progress and its results.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Project.h"
+#include "SlideShowEngine.h"
+
+// What the movie is published as.
+enum : uint8_t {
+    ptFlashAndHtml = 0,  // the movie and an HTML page that embeds it
+    ptFlashOnly = 1,     // the movie and an HTML snippet to paste into a page of one's own
+    ptExe = 2,           // a standalone executable: the projector with the movie appended
+};
+
+// The publishing options: the first group comes from the caller, the movie options from ReadOptions.
+struct TSlideshowOptions {
+    std::string ProjectFile;  // INI file of the movie options; empty: the application's settings file
+    uint8_t PublishType = ptFlashAndHtml;
+    int32_t Width = 640;
+    int32_t Height = 480;
+    int32_t FrameRate = 25;
+    bool IsLoop = true;
+    bool Navigation = false;
+    bool AlwaysShow = true;
+    bool ShowTime = false;
+    bool FullScreen = false;
+    bool VolumeControl = false;
+    bool VolumeMute = false;
+    bool ScreenModeSwitcher = false;
+    bool Preloader = false;
+    bool ExtFile = false;
+    TColorValue BackgroundColor = 0;
+    TColorValue Color1 = 0xCCCCCC;
+    TColorValue Color2 = 0xFFFFFF;
+    TColorValue FaceColor = 0;
+    TColorValue PreloaderColor = 0;
+    std::string Title;  // the page's heading
+    std::string DefaultURL;
+    std::string URLTarget = "_blank";
+    std::string PreloaderName;
+    std::string OutputFolder;   // ends with "/"
+    std::string FlashFileName;  // "name.swf", also for the executable
+    std::string HtmlFileName;
+    // Ruffle's web player goes beside the page, so that today's browsers play it; from the settings file.
+    bool WebPlayer = true;
+};
+
+// Where publishing finds what comes with the application, and where it remembers the output folder.
+struct TPublishEnvironment {
+    std::string ProgramFolder = ::ProgramFolder();  // FlashPlayer.exe, ruffle/, Transitions/; ends with "/"
+    std::string SettingsFile = SettingsFileName();
+
+    std::string ProjectorFile() const { return ProgramFolder + "FlashPlayer.exe"; }
+    std::string WebPlayerFolder() const { return ProgramFolder + "ruffle/"; }
+    std::string TransitionCatalogue() const { return ProgramFolder + "Transitions/transitions.ini"; }
+};
+
+// What the result screen shows.
+struct TPublishResult {
+    std::vector<std::string> Files;     // the movie or the executable, then the page
+    std::string Snippet;                // publish type 1: the HTML code to paste into a page
+    std::vector<std::string> Warnings;  // what went wrong without spoiling the files
+};
+
+// Progress of a run: a message and a percentage from 0 to 100.
+using TPublishProgress = std::function<void(const std::string& Text, int Percent)>;
+
+class TSlideshowPublisher {
+  public:
+    // The lists are the project's, read and never changed; the text copies of photos with text overlays
+    // are written beside their working copies.
+    TSlideshowPublisher(const TEntryList& SlideList, const TEntryList& MusicList, TSlideshowOptions Options,
+                        TPublishEnvironment Environment = {}, TPublishProgress Progress = {});
+
+    // Fills the movie options of the record from [Options] of the project file or the settings file, and
+    // WebPlayer from the settings file.
+    void ReadOptions();
+    // Checks that publishing can succeed before any work is done: a show with photos, a writable output
+    // folder, and what the publish type needs of the application's folder. Raises ESWFError.
+    void CheckOutput() const;
+    // The engine with every slide, action and sound in, not yet composed.
+    std::unique_ptr<TSlideShowEngine> BuildShow();
+    // The whole run: ReadOptions, the show, the movie, then the extra output of the publish type. Raises
+    // ESWFError and leaves no half-written file when something fails.
+    TPublishResult Publish();
+
+    const TSlideshowOptions& Options() const { return Options_; }
+    // The last progress message.
+    const std::string& Status() const { return Status_; }
+
+  private:
+    void Report(const std::string& Text, int Percent);
+    std::string PhotoWithTexts(const TSlideImageData& Photo);
+    void AddMusic(TSlideShowEngine& Engine);
+    TPublishResult ShowResults();
+
+    const TEntryList& SlideList_;
+    const TEntryList& MusicList_;
+    TSlideshowOptions Options_;
+    TPublishEnvironment Environment_;
+    TPublishProgress Progress_;
+    std::string Status_;
+    int Percent_ = 0;
+};
+
+// Progress messages of a run.
+namespace publishtext {
+inline constexpr const char* AnalyzingPhotos = "Analyzinge photos, please wait...";
+inline constexpr const char* AddingMusic = "Analyzinge and adding background music, please wait...";
+inline constexpr const char* GeneratingFlash = "Generating Flash file, please wait...";
+inline constexpr const char* GeneratingExe = "Generating EXE file, please wait...";
+inline constexpr const char* Generated = "The following files have been generated successfully.";
+inline constexpr const char* CopySnippet =
+    "Please copy and paste the following HTML code to <body>...</body> of HTML page:";
+inline constexpr const char* EmptyShow = "This slideshow is empty. Please add some photos and try again";
+}  // namespace publishtext
+
+// A music length "m:ss" as milliseconds: minutes before the first ":", seconds after it; 0 for any text
+// that does not convert.
+int32_t ParseMusicLength(const std::string& Text);
+
+// The length text at the start of a music entry's caption: up to the first two consecutive blanks, trimmed.
+std::string MusicLengthOfCaption(const std::string& FileCaption);

@@ -1,0 +1,226 @@
+// The files a run leaves in the output folder: the page, the snippet, the executable, the web player, and
+// nothing half-written when something fails.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Executable.h"
+#include "HtmlPage.h"
+#include "PublishFixture.h"
+
+using namespace publishtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& Text) {
+    std::vector<std::string> L;
+    size_t At = 0;
+    for (size_t End; (End = Text.find("\r\n", At)) != std::string::npos; At = End + 2)
+        L.push_back(Text.substr(At, End - At));
+    EXPECT_EQ(At, Text.size()) << "every line ends with CR LF, the last one too";
+    return L;
+}
+
+TEST(HtmlPage, HolidayPageLines) {
+    const std::string Text = HtmlPageText("Holiday", "show.swf", 640, 480, false);
+    const std::vector<std::string> L = Lines(Text);
+    ASSERT_EQ(L.size(), 43u);
+    EXPECT_EQ(Text.find('\n') - 1, Text.find('\r'));
+    EXPECT_NE(static_cast<unsigned char>(Text[0]), 0xEF) << "no byte-order mark";
+    EXPECT_TRUE(L[0].starts_with(R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" ")"))
+        << L[0];
+    EXPECT_TRUE(L[0].ends_with(R"(.dtd">)")) << L[0];
+    EXPECT_TRUE(L[1].starts_with("<html xmlns=") && L[1].ends_with(R"( xml:lang="en" lang="en">)")) << L[1];
+    EXPECT_EQ(L[3], R"(<meta http-equiv="Content-Type" content="text/html; charset=UTF-8" />)");
+    EXPECT_EQ(L[4], "<title>for screen saver</title>");
+    EXPECT_EQ(L[7], "");
+    EXPECT_EQ(L[11], "\tcolor: #006633;");
+    EXPECT_EQ(L[19], R"(      <td align="center"><H2>Holiday</H2></td>)");
+    EXPECT_TRUE(
+        L[24].starts_with("\t<object classid=\"clsid:d27cdb6e-ae6d-11cf-96b8-444553540000\" codebase=\""))
+        << L[24];
+    EXPECT_TRUE(L[24].ends_with(R"(" width="640" height="480" id="tech" align="middle">)")) << L[24];
+    for (size_t i : {24u, 28u}) {
+        EXPECT_NE(L[i].find(R"(width="640" height="480")"), std::string::npos) << "line " << i + 1;
+    }
+    EXPECT_NE(L[24].find("#version=6,0,0,0\" "), std::string::npos);
+    EXPECT_EQ(L[26], "\t\t<param name=\"movie\" value=\"show.swf\" />");
+    EXPECT_TRUE(
+        L[28].starts_with("\t\t<embed src=\"show.swf\" quality=\"high\" width=\"640\" height=\"480\" "))
+        << L[28];
+    EXPECT_TRUE(L[28].ends_with("\" />")) << L[28];
+    EXPECT_EQ(L[29], "\t</object>");
+    EXPECT_TRUE(L[34].starts_with("        Created by <a href=\"")) << L[34];
+    EXPECT_TRUE(L[34].ends_with("\" target=\"_blank\">Pictavo</a>")) << L[34];
+    EXPECT_EQ(L[42], "</html>");
+    for (const char* Placeholder : {"Title", "FlashFileName", "swf-width", "swf-height"})
+        EXPECT_EQ(Text.find(Placeholder), std::string::npos) << Placeholder;
+}
+
+TEST(HtmlPage, PlaceholdersAreReplacedOneAfterAnother) {
+    // The title is filled first, so the words it holds are filled by the later steps.
+    const auto L = Lines(HtmlPageText("FlashFileName at swf-width", "a.swf", 320, 240, false));
+    EXPECT_EQ(L[19], R"(      <td align="center"><H2>a.swf at 320</H2></td>)");
+}
+
+TEST(HtmlPage, WebPlayerLineFollowsLineSix) {
+    const auto Without = Lines(HtmlPageText("Holiday", "show.swf", 640, 480, false));
+    const auto With = Lines(HtmlPageText("Holiday", "show.swf", 640, 480, true));
+    ASSERT_EQ(With.size(), 44u);
+    EXPECT_EQ(With[5], "</head>");
+    EXPECT_EQ(With[6], R"(<script src="ruffle/ruffle.js"></script>)");
+    std::vector<std::string> Rest = With;
+    Rest.erase(Rest.begin() + 6);
+    EXPECT_EQ(Rest, Without);
+}
+
+TEST(HtmlPage, SnippetIsTheFilledObjectElement) {
+    const std::string S = HtmlSnippet("show.swf", 640, 480);
+    EXPECT_EQ(S.substr(0, 7), "<object");
+    EXPECT_EQ(S.substr(S.size() - 9), "</object>");
+    EXPECT_NE(S.find("\r\n\t\t<param name=\"movie\" value=\"show.swf\" />\r\n"), std::string::npos);
+    EXPECT_NE(S.find(R"(<embed src="show.swf")"), std::string::npos);
+    EXPECT_NE(S.find(R"(width="640" height="480" id="tech")"), std::string::npos);
+    EXPECT_EQ(Lines(S + "\r\n").size(), 6u);
+    for (const char* Placeholder : {"Title", "FlashFileName", "swf-width", "swf-height", "<H2>"})
+        EXPECT_EQ(S.find(Placeholder), std::string::npos) << Placeholder;
+}
+
+TEST(Executable, ProjectorMovieMagicAndMovieSize) {
+    TTempFolder Temp;
+    WriteFile(Temp / "FlashPlayer.exe", "MZ projector");
+    const std::string Movie(300, 'm');
+    WriteFile(Temp / "show.swf", "CWS" + Movie);
+    EXPECT_EQ(MakeExe(Temp / "show.swf", Temp / "FlashPlayer.exe"), Temp / "show.exe");
+    const std::string Exe = ReadFile(Temp / "show.exe");
+    EXPECT_EQ(Exe, "MZ projectorCWS" + Movie + std::string("\x56\x34\x12\xFA\x2F\x01\x00\x00", 8));
+    EXPECT_TRUE((fs::status(Temp / "show.exe").permissions() & fs::perms::owner_exec) != fs::perms::none);
+}
+
+TEST(Executable, MissingProjectorCreatesNoExecutable) {
+    TTempFolder Temp;
+    WriteFile(Temp / "show.swf", "CWS");
+    WriteFile(Temp / "show.exe", "old");
+    EXPECT_THROW(MakeExe(Temp / "show.swf", Temp / "FlashPlayer.exe"), ESWFError);
+    EXPECT_EQ(ReadFile(Temp / "show.exe"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Folder()), fs::directory_iterator()), 2);
+}
+
+using PublishOutputs = TPublishFixture;
+
+TEST_F(PublishOutputs, PageWithTheWebPlayerBesideIt) {
+    WriteSettings();
+    MakeStrip({{2}});
+    const TPublishResult R = Publisher().Publish();
+    EXPECT_EQ(R.Files, (std::vector<std::string>{Output + "show.swf", Output + "show.html"}));
+    EXPECT_EQ(OutputFiles(),
+              (std::vector<std::string>{"ruffle", "ruffle/0123.wasm", "ruffle/core.ruffle.0123.js",
+                                        "ruffle/ruffle.js", "show.html", "show.swf"}));
+    EXPECT_EQ(ReadFile(Output + "show.html"), HtmlPageText("Holiday", "show.swf", 64, 48, true));
+    EXPECT_EQ(ReadFile(Output + "show.swf").substr(0, 3), "CWS");
+    EXPECT_EQ(TIniFile(Environment.SettingsFile).ReadString("Options", "LastOutputFolder", ""), Output);
+}
+
+TEST_F(PublishOutputs, PageWithoutTheWebPlayerIsTheBareTemplate) {
+    WriteSettings("WebPlayer=0\r\n");
+    MakeStrip({{2}});
+    Publisher().Publish();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"show.html", "show.swf"}));
+    EXPECT_EQ(Lines(ReadFile(Output + "show.html")).size(), 43u);
+}
+
+TEST_F(PublishOutputs, ExecutableReplacesTheMovie) {
+    WriteSettings();
+    MakeStrip({{2}});
+    WriteFile(Environment.ProjectorFile(), "projector bytes");
+    const TPublishResult R = Publisher(ptExe).Publish();
+    EXPECT_EQ(R.Files, std::vector<std::string>{Output + "show.exe"});
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"show.exe"});
+    const std::string Exe = ReadFile(Output + "show.exe");
+    ASSERT_GT(Exe.size(), 15u + 8u);
+    const uint32_t M = Exe.size() - 15 - 8;
+    EXPECT_EQ(Exe.substr(0, 18), "projector bytesCWS");
+    const std::string Size{static_cast<char>(M & 0xFF), static_cast<char>(M >> 8 & 0xFF),
+                           static_cast<char>(M >> 16 & 0xFF), static_cast<char>(M >> 24)};
+    EXPECT_EQ(Exe.substr(Exe.size() - 8), std::string("\x56\x34\x12\xFA", 4) + Size);
+}
+
+// Each case breaks one thing; the run must fail with a message naming it and leave the folder as it was.
+struct TFailureCase {
+    const char* Name;
+    uint8_t Type;
+    std::function<void(TPublishFixture&, TSlideshowOptions&)> Break;
+    const char* Message;  // a part of the error's text
+};
+
+void PrintTo(const TFailureCase& C, std::ostream* Out) {
+    *Out << C.Name;
+}
+
+class PublishFailures : public TPublishFixture, public ::testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(PublishFailures, ClearErrorAndNoPartialFile) {
+    WriteSettings();
+    MakeStrip({{2}, {2, "fade", 1}});
+    TSlideshowOptions O = Options(GetParam().Type);
+    GetParam().Break(*this, O);
+    const auto Before = OutputFiles();
+    TSlideshowPublisher P(Slides, Music, O, Environment);
+    try {
+        P.Publish();
+        ADD_FAILURE() << "published";
+    } catch (const ESWFError& E) {
+        EXPECT_NE(std::string(E.what()).find(GetParam().Message), std::string::npos) << E.what();
+    }
+    // A target taken by a folder is part of the case; nothing else may appear, not even a temporary file.
+    EXPECT_EQ(OutputFiles(), Before);
+    EXPECT_FALSE(TIniFile(Environment.SettingsFile).ValueExists("Options", "LastOutputFolder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Publish, PublishFailures,
+    ::testing::Values(
+        TFailureCase{"EmptyShow", ptFlashAndHtml,
+                     [](TPublishFixture& F, TSlideshowOptions&) {
+                         F.MakeStrip({});
+                         F.Slides.erase(F.Slides.begin());  // the placeholder alone
+                     },
+                     "This slideshow is empty. Please add some photos and try again"},
+        TFailureCase{"OutputFolderIsAFile", ptFlashAndHtml,
+                     [](TPublishFixture& F, TSlideshowOptions& O) {
+                         WriteFile(F.Output + "file", "");
+                         O.OutputFolder = F.Output + "file/";
+                     },
+                     "is not a folder"},
+        TFailureCase{"OutputFolderMissing", ptFlashOnly,
+                     [](TPublishFixture& F, TSlideshowOptions& O) { O.OutputFolder = F.Output + "nowhere/"; },
+                     "does not exist"},
+        TFailureCase{"OutputFolderReadOnly", ptFlashAndHtml,
+                     [](TPublishFixture&, TSlideshowOptions& O) { O.OutputFolder = "/proc/"; },
+                     "cannot be written"},
+        TFailureCase{
+            "MovieNameTakenByAFolder", ptFlashOnly,
+            [](TPublishFixture& F, TSlideshowOptions&) { fs::create_directory(F.Output + "show.swf"); },
+            "show.swf"},
+        TFailureCase{"PageNameTakenByAFolder", ptFlashAndHtml,
+                     [](TPublishFixture& F, TSlideshowOptions&) {
+                         fs::create_directory(F.Output + "show.html");
+                         // A page that fails after the movie was written: the complete movie stays.
+                         WriteFile(F.Output + "show.swf", "old movie");
+                         F.WriteSettings("WebPlayer=0\r\n");
+                     },
+                     "show.html"},
+        TFailureCase{"ProjectorMissing", ptExe, [](TPublishFixture&, TSlideshowOptions&) {},
+                     "FlashPlayer.exe"},
+        TFailureCase{
+            "WebPlayerMissing", ptFlashAndHtml,
+            [](TPublishFixture& F, TSlideshowOptions&) { fs::remove_all(F.Environment.WebPlayerFolder()); },
+            "ruffle.js"},
+        TFailureCase{
+            "UnreadablePhoto", ptFlashOnly,
+            [](TPublishFixture& F, TSlideshowOptions&) { WriteFile(F.Slides[2]->FileName, "no picture"); },
+            ""}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+}  // namespace

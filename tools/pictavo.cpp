@@ -1,0 +1,337 @@
+// pictavo: slideshows from the command line.
+//   pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]
+//   pictavo publish PROJECT.pvs --type html|swf|exe --out FOLDER [--name NAME] [--title TITLE]
+// Exit status: 0 done, 1 failed, 2 wrong usage.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MusicLength.h"
+#include "Project.h"
+#include "SlideshowPublisher.h"
+#include "Stream.h"
+#include "VipsPictureTool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2;
+
+const char* const Usage =
+    "Usage:\n"
+    "  pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]\n"
+    "      a project of the pictures in the order given, with the settings' durations and random\n"
+    "      transitions; MP3 and WAV files among them, and those after --music, are its music.\n"
+    "      --force replaces an existing project file.\n"
+    "  pictavo publish PROJECT.pvs --type html|swf|exe --out FOLDER [--name NAME] [--title TITLE]\n"
+    "      html: the movie and a page that plays it; swf: the movie and the HTML code for a page of\n"
+    "      your own; exe: a program that plays it. NAME defaults to the project's name, TITLE to NAME.\n"
+    "The settings are read from the program's path with \".ini\", or from the file PICTAVO_SETTINGS names.\n"
+    "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+
+struct TUsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The system's texts use CR LF line breaks; a terminal wants LF.
+std::string ForTerminal(std::string Text) {
+    for (size_t At; (At = Text.find("\r\n")) != std::string::npos;) Text.replace(At, 2, "\n");
+    return Text;
+}
+
+// Progress on the terminal: a redrawn bar when stderr is a terminal, one line per message otherwise.
+class TTerminalProgress {
+  public:
+    void Show(const std::string& Text, int Percent) {
+        Percent = std::clamp(Percent, 0, 100);
+        if (!Terminal_) {
+            if (Text != LastText_) std::cerr << Text << '\n';
+            LastText_ = Text;
+            return;
+        }
+        constexpr int Width = 30;
+        const int Filled = Percent * Width / 100;
+        char Number[8];
+        std::snprintf(Number, sizeof Number, "%3d%%", Percent);
+        // Back to the line's start, the bar, the message, and the rest of the old line cleared.
+        std::cerr << "\r[" << std::string(Filled, '#') << std::string(Width - Filled, ' ') << "] " << Number
+                  << "  " << Text << "\033[K" << std::flush;
+        Open_ = true;
+        LastText_ = Text;
+    }
+    void Hide() {
+        if (Open_) std::cerr << '\n';
+        Open_ = false;
+        LastText_.clear();
+    }
+
+  private:
+    bool Terminal_ = isatty(STDERR_FILENO) != 0;
+    bool Open_ = false;
+    std::string LastText_;
+};
+
+// The project's window on a terminal: messages go to stderr, nothing is asked.
+class TTerminalWindow : public TProjectWindow {
+  public:
+    TTerminalProgress Progress;
+    std::string ProjectFileName;  // the answer to the Save dialog
+
+    bool ShowProgress(const std::string& Text, int Percent) override {
+        Progress.Show(Text, Percent);
+        return true;
+    }
+    void HideProgress() override { Progress.Hide(); }
+    void ShowMessage(const std::string& Text, TMessageKind Kind) override {
+        Progress.Hide();
+        std::cerr << (Kind == TMessageKind::Warning ? "Warning: " : "") << ForTerminal(Text) << '\n';
+    }
+    TSaveAnswer AskSaveChanges(const std::string&) override { return TSaveAnswer::No; }
+    std::string AskProjectFileName() override { return ProjectFileName; }
+    std::string MusicLength(const std::string& FileName) override {
+        std::string Length = MusicLengthText(FileName);
+        // Such music is left out of the movie without a word; the terminal says so once.
+        if (Length == "00:00")
+            ShowMessage(
+                "The length of the music below cannot be read; it is left out of the movie.\r\n" + FileName,
+                TMessageKind::Warning);
+        return Length;
+    }
+};
+
+// A work folder of this run alone, so that runs side by side never share working copies; removed at the end.
+class TPrivateWorkFolder {
+  public:
+    TPrivateWorkFolder() {
+        std::string Template = TProject::DefaultWorkFolder();
+        fs::create_directories(Template);
+        Template += "run-XXXXXX";
+        if (!mkdtemp(Template.data())) throw ESWFError("Create directory error!\r\n\r\n\"" + Template + "\"");
+        Path_ = Template + "/";
+    }
+    ~TPrivateWorkFolder() {
+        std::error_code Ignored;
+        fs::remove_all(Path_, Ignored);
+    }
+    const std::string& Path() const { return Path_; }
+
+  private:
+    std::string Path_;
+};
+
+bool IsMusicFile(const std::string& Path) {
+    const std::string Ext = UpperCase(fs::path(Path).extension().string());
+    return Ext == ".MP3" || Ext == ".WAV";
+}
+
+bool FileExists(const std::string& Path) {
+    std::error_code Error;
+    return fs::is_regular_file(Path, Error);
+}
+
+// Arguments: positional ones in order, options with the values that follow them up to the next option.
+struct TArguments {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::vector<std::string>> Options;
+
+    TArguments(int Argc, char** Argv, int First, const std::vector<std::string>& Known) {
+        std::vector<std::string>* Target = &Positional;
+        for (int i = First; i < Argc; ++i) {
+            const std::string A = Argv[i];
+            if (A.size() > 2 && A.compare(0, 2, "--") == 0) {
+                if (std::find(Known.begin(), Known.end(), A) == Known.end())
+                    throw TUsageError("Unknown option " + A);
+                Target = &Options[A];
+            } else {
+                Target->push_back(A);
+            }
+        }
+    }
+    bool Has(const std::string& Option) const { return Options.count(Option) > 0; }
+    // The one value of an option; Default when the option is absent.
+    std::string Value(const std::string& Option, const std::string& Default = "") const {
+        const auto It = Options.find(Option);
+        if (It == Options.end()) return Default;
+        if (It->second.size() != 1) throw TUsageError(Option + " takes one value");
+        return It->second.front();
+    }
+};
+
+std::string AbsolutePath(const std::string& Path) {
+    std::error_code Error;
+    const fs::path P = fs::absolute(Path, Error);
+    return Error ? Path : P.lexically_normal().string();
+}
+
+int NewProject(const TArguments& Args) {
+    if (Args.Positional.empty()) throw TUsageError("pictavo new needs the project file and pictures");
+    const std::string ProjectFile = AbsolutePath(Args.Positional.front());
+    std::vector<std::string> Pictures(Args.Positional.begin() + 1, Args.Positional.end());
+    std::vector<std::string> Music =
+        Args.Options.count("--music") ? Args.Options.at("--music") : std::vector<std::string>{};
+    if (Args.Has("--force") && !Args.Options.at("--force").empty())
+        throw TUsageError("--force takes no value");
+    if (FileExists(ProjectFile) && !Args.Has("--force")) {
+        std::cerr << "The project \"" << ProjectFile << "\" already exists; --force replaces it.\n";
+        return ExitFailed;
+    }
+
+    TTerminalWindow Window;
+    Window.ProjectFileName = ProjectFile;
+    TVipsPictureTool Pictures_;
+    TPrivateWorkFolder Work;
+    TProject Project(Window, Pictures_, TSettingsFile(), ProgramFolder(), Work.Path());
+    const int32_t SlideDuration = Project.Options().SlideDuration;
+    const int32_t TransDuration = Project.Options().TransDuration;
+
+    // Music files given among the pictures join the music line, as when they are dropped on the strip.
+    for (const std::string& P : Pictures)
+        if (IsMusicFile(P)) Music.push_back(P);
+    std::erase_if(Pictures, IsMusicFile);
+
+    {
+        TProgressCloser Closer{Window};
+        int Added = 0;
+        for (const std::string& Picture : Pictures) {
+            if (!FileExists(Picture)) {
+                Window.ShowMessage(
+                    "The photo file below is not found. It can not be loaded in this project.\r\n\r\n" +
+                        Picture,
+                    TMessageKind::Warning);
+                continue;
+            }
+            ++Added;
+            Window.ShowProgress("Loading photos, please wait...",
+                                static_cast<int>(Added * 100 / static_cast<int>(Pictures.size())));
+            const std::string Source = AbsolutePath(Picture);
+            const std::string Copy = Project.NewWorkingCopy(Source);
+            Project.AppendSlide(Copy, Source, Project.RandomTransition(), SlideDuration, TransDuration);
+        }
+    }
+    for (const std::string& File : Music) {
+        if (!FileExists(File)) {
+            Window.ShowMessage(
+                "The background music file below is not found. It can not be loaded in this "
+                "project.\r\n\r\n" +
+                    File,
+                TMessageKind::Warning);
+            continue;
+        }
+        Project.AddMusic(AbsolutePath(File));
+    }
+    if (Project.PhotoCount() == 0) {
+        std::cerr << "This slideshow is empty. Please add some photos and try again\n";
+        return ExitFailed;
+    }
+    Project.SaveProject();
+    std::cout << Project.ProjectFile() << '\n';
+    std::cerr << "A project of " << Project.PhotoCount() << " photo" << (Project.PhotoCount() == 1 ? "" : "s")
+              << " and " << Project.MusicList().size() << " music file"
+              << (Project.MusicList().size() == 1 ? "" : "s") << " was saved.\n";
+    return ExitDone;
+}
+
+uint8_t PublishTypeOf(const std::string& Type) {
+    if (Type == "html") return ptFlashAndHtml;
+    if (Type == "swf") return ptFlashOnly;
+    if (Type == "exe") return ptExe;
+    throw TUsageError("--type is html, swf or exe, not \"" + Type + "\"");
+}
+
+int PublishProject(const TArguments& Args) {
+    if (Args.Positional.size() != 1) throw TUsageError("pictavo publish needs one project file");
+    if (!Args.Has("--type")) throw TUsageError("pictavo publish needs --type html|swf|exe");
+    const uint8_t Type = PublishTypeOf(Args.Value("--type"));
+    const std::string ProjectFile = AbsolutePath(Args.Positional.front());
+    if (!FileExists(ProjectFile)) {
+        std::cerr << ForTerminal("File is not found!\r\n" + ProjectFile) << '\n';
+        return ExitFailed;
+    }
+    std::string Folder = Args.Value("--out");
+    if (Folder.empty()) {
+        std::cerr << "Please select a valid output folder.\n";
+        return ExitFailed;
+    }
+    std::string Name = Args.Value("--name", WithoutExtension(FileNameOf(ProjectFile)));
+    const std::string Ext = LowerCase(fs::path(Name).extension().string());
+    if (Ext == ".swf" || Ext == ".exe" || Ext == ".html" || Ext == ".htm") Name = WithoutExtension(Name);
+    if (Name.empty()) {
+        std::cerr << (Type == ptExe ? "Please specify an EXE file name.\n"
+                                    : "Please specify a Flash file name.\n");
+        return ExitFailed;
+    }
+    Folder = WithTrailingSlash(AbsolutePath(Folder));
+    std::error_code Error;
+    if (!fs::is_directory(Folder, Error)) {
+        fs::create_directories(Folder, Error);
+        if (Error || !fs::is_directory(Folder)) {
+            std::cerr << "Create directory error!\n\n\"" << Folder << "\""
+                      << (Error ? ": " + Error.message() : "") << '\n';
+            return ExitFailed;
+        }
+    }
+
+    TTerminalWindow Window;
+    TVipsPictureTool Pictures;
+    TPrivateWorkFolder Work;
+    TProject Project(Window, Pictures, TSettingsFile(), ProgramFolder(), Work.Path());
+    Project.LoadProject(ProjectFile);
+    if (Project.PhotoCount() == 0) {
+        std::cerr << "This slideshow is empty. Please add some photos and try again\n";
+        return ExitFailed;
+    }
+
+    TSlideshowOptions Options;
+    Options.ProjectFile = ProjectFile;
+    Options.PublishType = Type;
+    Options.Title = Args.Value("--title", Name);
+    Options.OutputFolder = Folder;
+    Options.FlashFileName = Name + ".swf";
+    Options.HtmlFileName = Name + ".html";
+    TSlideshowPublisher Publisher(
+        Project.SlideList(), Project.MusicList(), Options, TPublishEnvironment(),
+        [&](const std::string& Text, int Percent) { Window.ShowProgress(Text, Percent); });
+    TPublishResult Result;
+    {
+        TProgressCloser Closer{Window};
+        Result = Publisher.Publish();
+    }
+    for (const std::string& Warning : Result.Warnings)
+        std::cerr << "Warning: " << ForTerminal(Warning) << '\n';
+    for (const std::string& File : Result.Files) std::cout << File << '\n';
+    if (!Result.Snippet.empty()) {
+        std::cerr << publishtext::CopySnippet << '\n';
+        std::cout << ForTerminal(Result.Snippet) << '\n';
+    }
+    return ExitDone;
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+    const std::string Command = Argc > 1 ? Argv[1] : "";
+    if (Command == "-h" || Command == "--help" || Command == "help") {
+        std::cout << Usage;
+        return ExitDone;
+    }
+    try {
+        if (Command == "new") return NewProject(TArguments(Argc, Argv, 2, {"--music", "--force"}));
+        if (Command == "publish")
+            return PublishProject(TArguments(Argc, Argv, 2, {"--type", "--out", "--name", "--title"}));
+        throw TUsageError(Command.empty() ? "No command given" : "Unknown command \"" + Command + "\"");
+    } catch (const TUsageError& E) {
+        std::cerr << "pictavo: " << E.what() << "\n\n" << Usage;
+        return ExitUsage;
+    } catch (const std::exception& E) {
+        std::cerr << "Error: " << ForTerminal(E.what()) << '\n';
+        return ExitFailed;
+    }
+}
