@@ -10,6 +10,7 @@
 var BAR_HEIGHT = 30;
 var BAR_DEPTH = 30000;      // script depth above the player's layers and reveal masks
 var BUTTON = 30;            // width of a square button
+var BACK_DEPTH = -16383;    // the background, below the clock's field that the clip places at depth 20
 var HIDE_AFTER = 2000;      // ms without pointer movement before a bar of mode 2 hides
 var SEEK_BACK_GRACE = 1500; // "previous" within this time after a point goes to the point before it
 
@@ -119,7 +120,7 @@ function build(bar) {
     bar.full = num(bar.fullScreenMode, 0) != 0;
     if (!(bar.anchors instanceof Array)) bar.anchors = [];
 
-    var back = bar.createEmptyMovieClip("pictavo_back", 1);
+    var back = bar.createEmptyMovieClip("pictavo_back", BACK_DEPTH);
     var box = new flash.geom.Matrix();
     box.createGradientBox(width, BAR_HEIGHT, Math.PI / 2, 0, 0);
     back.beginGradientFill("linear", [num(bar.color1, 0xCCCCCC), num(bar.color2, 0xFFFFFF)], [100, 100],
@@ -168,16 +169,14 @@ function build(bar) {
             applyVolume(b);
         });
     }
-    if (num(bar.showtimer, 0) != 0) {
+    // The clock's field comes with the clip, in the device font "_sans".
+    var field = bar.pictavo_time;
+    field._visible = num(bar.showtimer, 0) != 0;
+    if (field._visible) {
         right -= 84;
-        var field = bar.createTextField("pictavo_time", 8, right, 7, 82, 18);
-        field.selectable = false;
-        var format = new TextFormat();
-        format.font = "_sans";
-        format.size = 11;
-        format.color = face;
-        format.align = "center";
-        field.setNewTextFormat(format);
+        field._x = right;
+        field._y = 7;
+        field.textColor = face;
         bar.timeField = field;
     }
     var left = 3 * BUTTON + 6;

@@ -14,6 +14,7 @@
 
 #include "FlashMovie.h"
 #include "FlashSprite.h"
+#include "SWFTexts.h"
 #include "ScriptCompiler.h"
 
 namespace {
@@ -68,12 +69,41 @@ std::vector<uint8_t> PlayerMovie(const std::string& Script, const std::string& F
     return Saved(M);
 }
 
+// Defines a text field of the device font "_sans" (a font definition without glyphs), 11 pixels high,
+// centred, empty and read-only, and returns its placement under Name at Depth. A field made by script would
+// start in the default device font, which a player without that font complains about.
+std::unique_ptr<TSWFPlaceObject2> TextField(TFlashMovie& M, const std::string& Name, uint16_t Depth, int Width,
+                                            int Height) {
+    auto Font = std::make_unique<TSWFDefineFont2>();
+    Font->FontID = M.NextCharacterID++;
+    Font->FontName = "_sans";
+    auto Field = std::make_unique<TSWFDefineEditText>();
+    Field->CharacterID = M.NextCharacterID++;
+    Field->Bounds = TSWFKeptRect(0, 0, Width * 20, Height * 20);
+    Field->SetFont(Font->FontID, 11 * 20);
+    TSWFRGBA Black(true);
+    Black.SetPackedRGB(0);
+    Field->SetTextColor(Black);
+    Field->SetLayout(2, 0, 0, 0, 0);
+    Field->ReadOnly = Field->NoSelect = true;
+    auto Place = std::make_unique<TSWFPlaceObject2>();
+    Place->Depth = Depth;
+    Place->SetCharacterID(Field->CharacterID);
+    Place->SetName(Name);
+    M.AddFlashObject(std::move(Font));
+    M.AddFlashObject(std::move(Field));
+    return Place;
+}
+
 // A part whose script runs in a sprite placed under Name: the engine appends its settings to the first frame
-// script of that sprite.
+// script of that sprite. The navigation bar's sprite also holds the field of its clock.
 std::vector<uint8_t> ClipPartMovie(const std::string& FileName, const std::string& Name, uint16_t Depth) {
     TFlashMovie M(0, 0, 640, 480, 25, true);
     M.SetVersion(8);
+    std::unique_ptr<TSWFPlaceObject2> Clock;
+    if (Name == "CONTROLLER") Clock = TextField(M, "pictavo_time", 20, 82, 18);
     TFlashSprite* Clip = M.AddSprite();
+    if (Clock) Clip->ObjectList().Add(std::move(Clock));
     TScriptCompiler(FileName).Compile(ReadText(FileName), Clip->FrameActions().Actions());
     Clip->ShowFrame();
     M.PlaceObject(Clip, Depth)->SetName(Name);
