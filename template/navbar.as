@@ -140,8 +140,9 @@ function build(bar) {
     if (num(bar.screenModeSwitcher, 0) != 0) {
         right -= BUTTON;
         bar.fullButton = button(bar, "pictavo_full", 5, right, BUTTON, function () {
+            // The switch keeps its own state: a show started full screen by its projector may not report it.
             var b = this._parent;
-            b.full = Stage.displayState != "fullScreen";
+            b.full = !b.full;
             Stage.displayState = b.full ? "fullScreen" : "normal";
         });
     }
@@ -197,13 +198,17 @@ function build(bar) {
     bar.mode = num(bar.mode, 1);
     bar.lastMove = -HIDE_AFTER;
     bar._visible = bar.mode != 2;
-    bar.onMouseMove = function () {
-        if (this.mode != 2) return;
+    // The pointer is followed through a listener of the Mouse object, which hears it whether the bar is
+    // visible or not.
+    var pointer = {};
+    pointer.onMouseMove = function () {
+        if (bar.mode != 2) return;
         if (_root._ymouse >= Stage.height - Math.max(2 * BAR_HEIGHT, Stage.height / 4)) {
-            this.lastMove = getTimer();
-            this._visible = true;
+            bar.lastMove = getTimer();
+            bar._visible = true;
         }
     };
+    Mouse.addListener(pointer);
 }
 
 // A level track of the given share: a faint full line, the share in full face colour and a knob.

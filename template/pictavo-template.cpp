@@ -72,8 +72,8 @@ std::vector<uint8_t> PlayerMovie(const std::string& Script, const std::string& F
 // Defines a text field of the device font "_sans" (a font definition without glyphs), 11 pixels high,
 // centred, empty and read-only, and returns its placement under Name at Depth. A field made by script would
 // start in the default device font, which a player without that font complains about.
-std::unique_ptr<TSWFPlaceObject2> TextField(TFlashMovie& M, const std::string& Name, uint16_t Depth, int Width,
-                                            int Height) {
+std::unique_ptr<TSWFPlaceObject2> TextField(TFlashMovie& M, const std::string& Name, uint16_t Depth,
+                                            int Width, int Height) {
     auto Font = std::make_unique<TSWFDefineFont2>();
     Font->FontID = M.NextCharacterID++;
     Font->FontName = "_sans";

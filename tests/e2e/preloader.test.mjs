@@ -20,7 +20,10 @@ const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
 const size = { width: 480, height: 360 };
 const near = (p, rgb) => [p.r, p.g, p.b].every((v, i) => Math.abs(v - rgb[i]) <= 16);
 const YELLOW = [255, 255, 0], BLACK = [0, 0, 0], RED = [255, 0, 0];
-const errors = (m) => m.errors().filter((e) => !/context (is|has been) closed/.test(e.text));
+// Besides the audio-context warnings of movies played before, Ruffle's loader drops the fetch of the
+// WebAssembly build it does not use, which the browser reports as an aborted request.
+const errors = (m) => m.errors().filter((e) => !/context (is|has been) closed/.test(e.text) &&
+    !/ERR_ABORTED .*\/ruffle\/[0-9a-f]+\.wasm$/.test(e.text));
 
 // The bar: 240 px wide, centred, 10 px high; its inside runs from x 122 to 358 on row 180.
 const BAR_ROW = 180, INSIDE = [122, 358];

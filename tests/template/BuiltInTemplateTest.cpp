@@ -55,7 +55,8 @@ std::string ClipScript(TSWFStreamReader& Part, const std::string& Name) {
     auto* Sprite = dynamic_cast<TSWFDefineSprite*>(Part.FindObjectByName(Name));
     if (!Sprite) return "no sprite";
     for (const auto& Tag : Sprite->ControlTags)
-        if (auto* D = dynamic_cast<TSWFDoAction*>(Tag.get()); D && D->TagID == 12) return Listing(D->Actions());
+        if (auto* D = dynamic_cast<TSWFDoAction*>(Tag.get()); D && D->TagID == 12)
+            return Listing(D->Actions());
     return "no script";
 }
 
@@ -63,8 +64,7 @@ TEST(BuiltInTemplate, PlayerKeepsItsIDsBelow1000AndLeavesDepth1000Free) {
     auto Player = ReadPart(0);
     bool Container = false;
     for (const auto& Tag : Player->TagList) {
-        if (Tag->SWFObject)
-            Tag->SWFObject->VisitDefinedIDs([](uint16_t& ID) { EXPECT_LT(ID, 1000); });
+        if (Tag->SWFObject) Tag->SWFObject->VisitDefinedIDs([](uint16_t& ID) { EXPECT_LT(ID, 1000); });
         if (TSWFPlaceObject2* P = Placement(*Tag)) {
             EXPECT_NE(P->Depth, 1000);
             Container |= P->HasName && P->Name() == "ScriptContainer";

@@ -1,13 +1,13 @@
 // A show composed by the slideshow engine with the built-in template, laid out as the publishing pipeline
-// lays it out: the first photo once more as Slide0, the click area placed under every shown slide, then a red,
-// a green and a blue photo, each shown for 4 s with a 1 s fade between them (red 0-4 s, green 5-9 s, blue
-// 10-14 s; the show ends at 14 s), on the real-time clock.
+// lays it out: the first photo once more as Slide0, the click area placed under every shown slide, then a
+// red, a green and a blue photo, each shown for 4 s with a 1 s fade between them (red 0-4 s, green 5-9 s,
+// blue 10-14 s; the show ends at 14 s), on the real-time clock.
 //   e2e_template_show OUT.swf [--size W H] [--preloader] [--navbar MODE] [--link URL] [--replay N]
 //                     [--sound MP3] [--extra N]
-// --preloader adds the preloader (in yellow), --navbar the navigation bar with every option on (blue to white,
-// face colour black, mode 1 or 2), --link gives the green photo a link opening in a new window, --replay plays
-// the show N more times, --sound plays the MP3 file for the whole show, --extra adds N small shapes that nothing
-// shows (a movie of many tags, which a player takes a while to load).
+// --preloader adds the preloader (in yellow), --navbar the navigation bar with every option on (blue to
+// white, face colour black, mode 1 or 2), --link gives the green photo a link opening in a new window,
+// --replay plays the show N more times, --sound plays the MP3 file for the whole show, --extra adds N small
+// shapes that nothing shows (a movie of many tags, which a player takes a while to load).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: e2e_template_show OUT.swf [--size W H] [--preloader] [--navbar MODE] "
-                             "[--link URL] [--replay N] [--sound MP3] [--extra N]\n");
+        std::fprintf(stderr,
+                     "usage: e2e_template_show OUT.swf [--size W H] [--preloader] [--navbar MODE] "
+                     "[--link URL] [--replay N] [--sound MP3] [--extra N]\n");
         return 2;
     }
     const fs::path Out = argv[1];
