@@ -96,7 +96,9 @@ TEST(BuiltInTemplate, PreloaderAndNavigationBarClipsCarryTheirScripts) {
             Frames += Tag->TagID == 1;
         }
         EXPECT_EQ(Frames, 1) << C.Name;
-        if (C.Index == 1) EXPECT_EQ(Depths, std::set<uint16_t>{1});
+        if (C.Index == 1) {
+            EXPECT_EQ(Depths, std::set<uint16_t>{1});
+        }
         const std::string Script = ClipScript(*Part, C.Name);
         EXPECT_NE(Script.find(C.Reads), std::string::npos) << C.Name << ": " << Script.substr(0, 200);
     }
