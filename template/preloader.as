@@ -13,9 +13,11 @@ function loadedShare() {
     return Math.max(0, Math.min(1, loaded / total));
 }
 
+// Every frame is there; a player that reports no byte counts is taken at its frame count alone.
 function fullyLoaded() {
-    return _root.getBytesTotal() > 0 && _root.getBytesLoaded() >= _root.getBytesTotal() &&
-           _root._framesloaded >= _root._totalframes;
+    var total = _root.getBytesTotal();
+    var bytesIn = !(total > 0) || _root.getBytesLoaded() >= total;
+    return bytesIn && _root._framesloaded >= _root._totalframes;
 }
 
 // An outline of the whole bar and, inside it, the share already loaded.

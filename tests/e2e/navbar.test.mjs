@@ -49,11 +49,14 @@ const TIMER = { left: 272, right: 354, top: 337, bottom: 353 };
 const along = (track, share) => [Math.round(track.from + share * (track.to - track.from)), ROW];
 
 // Ruffle answers the first pointer over a player that renders without a graphics card with a notice that
-// covers the movie and takes the pointer's events; the pointer is brought in once and the notice put away.
-async function pointerReady(m) {
-    await m.move(1, 1);
-    await m.page.evaluate(() => document.getElementById('player')?.shadowRoot
-        ?.getElementById('hardware-acceleration-modal')?.classList.add('hidden'));
+// darkens the movie and takes the pointer's events (also when the pointer of an earlier test is still over the
+// page); the notice is kept out of the way from the start.
+async function withoutRendererNotice(m) {
+    await m.page.evaluate(() => {
+        const style = document.createElement('style');
+        style.textContent = '#hardware-acceleration-modal { display: none !important; }';
+        document.getElementById('player')?.shadowRoot?.appendChild(style);
+    });
 }
 
 // The picture above the bar, sampled at two points of one screenshot.
@@ -84,10 +87,10 @@ function timerPixels(img) {
 test('the navigation bar: every option shown, pause holds, next and previous jump, a click seeks', async () => {
     const file = show('bar', '--navbar', '1', '--sound', tone());
     await withMovie(file, size, async (m) => {
-        await m.at(1500);
+        await withoutRendererNotice(m);
+        assert.ok(await sees(m, 3500, RED), 'the red photo above the bar');
         let img = await m.image();
         await m.screenshot(path.join(dir, 'bar.png'));
-        assert.ok(near(img.at(240, 150), RED), 'the red photo above the bar');
         // Navy at the top of the bar to white at its bottom, across the whole width.
         for (const x of [2, 240, 478]) {
             const top = img.at(x, 331), bottom = img.at(x, 358);
@@ -100,12 +103,12 @@ test('the navigation bar: every option shown, pause holds, next and previous jum
         const dark = timerPixels(img).split(',').filter((hex) => parseInt(hex.slice(1, 3), 16) < 80).length;
         assert.ok(dark > 20, `the time is written: ${dark} dark pixels`);
 
-        // Pause: the picture and the time hold past the end of the red photo's time.
-        await pointerReady(m);
+        // Back to a tenth of the show (1.4 s) and pause: the red photo and the time hold past the photo's 4 s.
+        await m.click(...along(SEEK, 0.1));
         await m.click(...PLAY);
         await m.waitMs(500);
         const held = timerPixels(await m.image());
-        await m.at(7000);
+        await m.waitMs(4000);
         img = await m.image();
         await m.screenshot(path.join(dir, 'paused.png'));
         assert.ok(showsPlay(img), 'the play symbol while paused');
@@ -158,8 +161,8 @@ test('the navigation bar: every option shown, pause holds, next and previous jum
 
 test('Stop halts on the last photo; the play button then starts the show again', async () => {
     await withMovie(show('stop', '--navbar', '1', '--sound', tone()), size, async (m) => {
+        await withoutRendererNotice(m);
         await m.at(1000);
-        await pointerReady(m);
         await m.click(...along(SEEK, 0.85));  // 11.9 s: 2 s before the end
         await m.waitMs(4500);
         const img = await m.image();
@@ -174,6 +177,7 @@ test('Stop halts on the last photo; the play button then starts the show again',
 
 test('Replay plays the show once more from its first photo', async () => {
     await withMovie(show('replay', '--replay', '1'), size, async (m) => {
+        await withoutRendererNotice(m);
         // The photos seen in turn, each once however often it was sampled.
         const order = [];
         while (Date.now() - m.startedAt < 24000 && order.join() !== 'red,green,blue,red,green') {
@@ -189,6 +193,7 @@ test('Replay plays the show once more from its first photo', async () => {
 test('a bar of mode 2 appears over the lower part and hides; a linked photo opens its address', async () => {
     const link = 'https://pictavo.example/linked-page';
     await withMovie(show('link', '--navbar', '2', '--link', link), size, async (m) => {
+        await withoutRendererNotice(m);
         const opened = [];
         await m.page.context().route('https://pictavo.example/**', (route) => route.fulfill({ body: 'linked' }));
         m.page.context().on('page', (p) => opened.push(p));
@@ -198,7 +203,6 @@ test('a bar of mode 2 appears over the lower part and hides; a linked photo open
         };
         // The red photo has no link: a click opens nothing.
         await m.at(1000);
-        await pointerReady(m);
         assert.ok(await sees(m, 3000, RED), 'the red photo');
         await m.click(240, 150);
         await m.waitMs(1000);
