@@ -227,3 +227,18 @@ test('a bar of mode 2 appears over the lower part and hides; a linked photo open
         assert.deepEqual(errors(m).map((e) => e.text), []);
     });
 });
+
+// The bar's pause is the player's: shown here through a stop point of the player test show, at 1.5 s, in the
+// middle of a sound playing from 1 s to 2 s; the show's probe resumes it two seconds later.
+test('a pause stops the sound and resuming plays it on', async () => {
+    const file = path.join(dir, 'pause-sound.swf');
+    execFileSync(path.join(build, 'tests/e2e_player_show'),
+        ['template/player.as', file, '--sync', '--stop', '1500', '--sound', tone()]);
+    await withMovie(file, { width: 200, height: 150 }, async (m) => {
+        await m.at(5000);
+        const sound = m.traces().filter((t) => / sound /.test(t)).map((t) => t.split(' ')[2]);
+        assert.deepEqual(sound.slice(0, 4), ['on', 'heard', 'off', 'on'], `the sound: ${sound}`);
+        assert.equal(sound.at(-1), 'off');
+        assert.deepEqual(errors(m).map((e) => e.text), []);
+    });
+});
