@@ -137,6 +137,15 @@ function build(bar) {
 
     // The right-hand controls, laid out from the right edge.
     var right = width;
+    // On a narrow stage the volume slider and the clock give up some width so that the seek track stays usable.
+    var showVolume = num(bar.showvolume, 0) != 0, showTimer = num(bar.showtimer, 0) != 0;
+    var volumeWidth = 60, timerWidth = 82;
+    var fixed = 3 * BUTTON + 12 + (num(bar.screenModeSwitcher, 0) != 0 ? BUTTON : 0) +
+                (num(bar.showmute, 0) != 0 ? BUTTON : 0);
+    if (width - fixed - (showVolume ? volumeWidth + 4 : 0) - (showTimer ? timerWidth + 2 : 0) < 80) {
+        volumeWidth = 36;
+        timerWidth = 72;
+    }
     if (num(bar.screenModeSwitcher, 0) != 0) {
         right -= BUTTON;
         bar.fullButton = button(bar, "pictavo_full", 5, right, BUTTON, function () {
@@ -146,10 +155,10 @@ function build(bar) {
             Stage.displayState = b.full ? "fullScreen" : "normal";
         });
     }
-    if (num(bar.showvolume, 0) != 0) {
-        right -= 64;
-        var slider = button(bar, "pictavo_volume", 6, right, 60, null);
-        slider.trackWidth = 60;
+    if (showVolume) {
+        right -= volumeWidth + 4;
+        var slider = button(bar, "pictavo_volume", 6, right, volumeWidth, null);
+        slider.trackWidth = volumeWidth;
         slider.onPress = function () {
             this.dragging = true;
             setVolumeFromPointer(this);
@@ -172,11 +181,12 @@ function build(bar) {
     }
     // The clock's field comes with the clip, in the device font "_sans".
     var field = bar.pictavo_time;
-    field._visible = num(bar.showtimer, 0) != 0;
-    if (field._visible) {
-        right -= 84;
+    field._visible = showTimer;
+    if (showTimer) {
+        right -= timerWidth + 2;
         field._x = right;
         field._y = 7;
+        field._width = timerWidth;
         field.textColor = face;
         bar.timeField = field;
     }
