@@ -18,10 +18,11 @@ const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
 const size = { width: 480, height: 360 };
 const near = (p, rgb, tolerance = 16) => [p.r, p.g, p.b].every((v, i) => Math.abs(v - rgb[i]) <= tolerance);
 const RED = [255, 0, 0], GREEN = [0, 255, 0], BLUE = [0, 0, 255], BLACK = [0, 0, 0];
-// Besides the audio-context warnings of movies played before, Ruffle's loader drops the fetch of the
-// WebAssembly build it does not use, which the browser reports as an aborted request.
-const errors = (m) => m.errors().filter((e) => !/context (is|has been) closed/.test(e.text) &&
-    !/ERR_ABORTED .*\/ruffle\/[0-9a-f]+\.wasm$/.test(e.text));
+// Problems logged by the page and warnings or errors of the player itself, which Ruffle writes as plain
+// console lines. Left out: the audio-context warnings of movies played before, and the fetch of the
+// WebAssembly build that Ruffle's loader drops because it uses the other one.
+const errors = (m) => [...m.errors(), ...m.logs.filter((l) => l.source === 'console' && /^%c(WARN|ERROR)/.test(l.text))]
+    .filter((e) => !/context (is|has been) closed/.test(e.text) && !/ERR_ABORTED .*\/ruffle\/[0-9a-f]+\.wasm$/.test(e.text));
 
 function show(name, ...options) {
     const file = path.join(dir, `${name}.swf`);
@@ -35,7 +36,8 @@ function tone() {
     if (toneFile) return toneFile;
     const wav = path.join(dir, 'tone.wav'), mp3 = path.join(dir, 'tone.mp3');
     execFileSync('sox', ['-n', '-r', '22050', '-c', '1', '-b', '16', wav, 'synth', '15', 'sine', '440'], { stdio: 'ignore' });
-    execFileSync('lame', ['-S', '-b', '32', wav, mp3], { stdio: 'ignore' });
+    // Without the bit reservoir, so that a sound started part-way (after a seek or a pause) decodes cleanly.
+    execFileSync('lame', ['-S', '--nores', '-b', '32', wav, mp3], { stdio: 'ignore' });
     toneFile = mp3;
     return mp3;
 }
