@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { closeRuffle, withMovie } from './lib/ruffle.mjs';
+import { summarizeSwfFile } from './lib/swfparse.mjs';
 
 const dir = mkdtempSync(path.join(tmpdir(), 'pictavo-navbar-'));
 after(async () => {
@@ -88,6 +89,14 @@ function timerPixels(img) {
 
 test('the navigation bar: every option shown, pause holds, next and previous jump, a click seeks', async () => {
     const file = show('bar', '--navbar', '1', '--sound', tone());
+    // The bar's clip at its template depth raised by 100; its characters, the clock's font and field among
+    // them, renumbered from 3000 with the field still naming its font.
+    const tags = summarizeSwfFile(file).tags;
+    const clip = tags.find((t) => t.code === 26 && t.name === 'CONTROLLER');
+    assert.equal(clip?.depth, 101);
+    const font = tags.find((t) => t.code === 48 && t.fontName === '_sans'), field = tags.find((t) => t.code === 37);
+    assert.ok(font.characterId >= 3000 && field.characterId > font.characterId && clip.characterId > field.characterId);
+    assert.equal(field.fontId, font.characterId);
     await withMovie(file, size, async (m) => {
         await withoutRendererNotice(m);
         assert.ok(await sees(m, 3500, RED), 'the red photo above the bar');
