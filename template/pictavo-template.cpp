@@ -1,8 +1,11 @@
-// Builds the player part of the template: a movie whose first frame runs the compiled player script and holds
-// the placeholder "ScriptContainer" that the engine swaps for its own. With --resource it also packs the
-// template resource: each part as a 3-byte little-endian length and the part's tag stream (everything after
-// the SWF header), every byte inverted. Parts not given are packed empty.
-//   pictavo-template [-o PLAYER.swf] [--resource OUT.bin [PRELOADER.swf [NAVBAR.swf]]] PLAYER.as
+// Builds the parts of the template. The player: a movie whose first frame runs the compiled player script and
+// holds the placeholder "ScriptContainer" that the engine swaps for its own. The preloader and the navigation
+// bar: a movie whose one frame places, under the name "PRELOADER" (depth 1) or "CONTROLLER", a sprite whose
+// frame script is the compiled part script; a part may also be given as a ready SWF file. With --resource it
+// also packs the template resource: each part as a 3-byte little-endian length and the part's tag stream
+// (everything after the SWF header), every byte inverted. Parts not given are packed empty.
+//   pictavo-template [-o PLAYER.swf] [--preloader PRELOADER.as|.swf] [--navbar NAVBAR.as|.swf]
+//                    [--resource OUT.bin [PRELOADER.swf [NAVBAR.swf]]] PLAYER.as
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,13 +14,14 @@
 
 #include "FlashMovie.h"
 #include "FlashSprite.h"
+#include "SWFTexts.h"
 #include "ScriptCompiler.h"
 
 namespace {
 
 int Usage() {
-    std::cerr << "Usage: pictavo-template [-o PLAYER.swf] [--resource OUT.bin [PRELOADER.swf [NAVBAR.swf]]] "
-                 "PLAYER.as\n";
+    std::cerr << "Usage: pictavo-template [-o PLAYER.swf] [--preloader PRELOADER.as|.swf] "
+                 "[--navbar NAVBAR.as|.swf] [--resource OUT.bin [PRELOADER.swf [NAVBAR.swf]]] PLAYER.as\n";
     return 2;
 }
 
@@ -25,6 +29,18 @@ std::vector<uint8_t> ReadAll(const std::string& FileName) {
     std::ifstream In(FileName, std::ios::binary);
     if (!In) throw std::runtime_error("cannot read " + FileName);
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const std::string& FileName) {
+    const std::vector<uint8_t> Bytes = ReadAll(FileName);
+    return {Bytes.begin(), Bytes.end()};
+}
+
+std::vector<uint8_t> Saved(TFlashMovie& M) {
+    M.BuildBody();
+    TMemoryStream Out;
+    M.SaveToStream(Out);
+    return Out.Bytes();
 }
 
 // The bytes of an uncompressed SWF file after its header (signature, version, length, RECT, rate, count).
@@ -50,10 +66,55 @@ std::vector<uint8_t> PlayerMovie(const std::string& Script, const std::string& F
     M.PlaceObject(M.AddSprite(), 2)->SetName("ScriptContainer");
     TScriptCompiler(FileName).Compile(Script, M.FrameActions().Actions());
     M.ShowFrame();
-    M.BuildBody();
-    TMemoryStream Out;
-    M.SaveToStream(Out);
-    return Out.Bytes();
+    return Saved(M);
+}
+
+// Defines a text field of the device font "_sans" (a font definition without glyphs), 11 pixels high,
+// centred, empty and read-only, and returns its placement under Name at Depth. A field made by script would
+// start in the default device font, which a player without that font complains about.
+std::unique_ptr<TSWFPlaceObject2> TextField(TFlashMovie& M, const std::string& Name, uint16_t Depth,
+                                            int Width, int Height) {
+    auto Font = std::make_unique<TSWFDefineFont2>();
+    Font->FontID = M.NextCharacterID++;
+    Font->FontName = "_sans";
+    auto Field = std::make_unique<TSWFDefineEditText>();
+    Field->CharacterID = M.NextCharacterID++;
+    Field->Bounds = TSWFKeptRect(0, 0, Width * 20, Height * 20);
+    Field->SetFont(Font->FontID, 11 * 20);
+    TSWFRGBA Black(true);
+    Black.SetPackedRGB(0);
+    Field->SetTextColor(Black);
+    Field->SetLayout(2, 0, 0, 0, 0);
+    Field->ReadOnly = Field->NoSelect = true;
+    auto Place = std::make_unique<TSWFPlaceObject2>();
+    Place->Depth = Depth;
+    Place->SetCharacterID(Field->CharacterID);
+    Place->SetName(Name);
+    M.AddFlashObject(std::move(Font));
+    M.AddFlashObject(std::move(Field));
+    return Place;
+}
+
+// A part whose script runs in a sprite placed under Name: the engine appends its settings to the first frame
+// script of that sprite. The navigation bar's sprite also holds the field of its clock.
+std::vector<uint8_t> ClipPartMovie(const std::string& FileName, const std::string& Name, uint16_t Depth) {
+    TFlashMovie M(0, 0, 640, 480, 25, true);
+    M.SetVersion(8);
+    std::unique_ptr<TSWFPlaceObject2> Clock;
+    if (Name == "CONTROLLER") Clock = TextField(M, "pictavo_time", 20, 82, 18);
+    TFlashSprite* Clip = M.AddSprite();
+    if (Clock) Clip->ObjectList().Add(std::move(Clock));
+    TScriptCompiler(FileName).Compile(ReadText(FileName), Clip->FrameActions().Actions());
+    Clip->ShowFrame();
+    M.PlaceObject(Clip, Depth)->SetName(Name);
+    M.ShowFrame();
+    return Saved(M);
+}
+
+// A part given as a script is compiled into a clip part; anything else is taken as a ready SWF file.
+std::vector<uint8_t> PartMovie(const std::string& FileName, const std::string& Name, uint16_t Depth) {
+    if (std::filesystem::path(FileName).extension() == ".as") return ClipPartMovie(FileName, Name, Depth);
+    return ReadAll(FileName);
 }
 
 }  // namespace
@@ -61,10 +122,15 @@ std::vector<uint8_t> PlayerMovie(const std::string& Script, const std::string& F
 int main(int argc, char** argv) {
     std::string Input, Output, Resource;
     std::vector<std::string> Parts;
+    std::string Preloader, NavigationBar;
     for (int i = 1; i < argc; ++i) {
         std::string A = argv[i];
         if (A == "-o" && i + 1 < argc) {
             Output = argv[++i];
+        } else if (A == "--preloader" && i + 1 < argc) {
+            Preloader = argv[++i];
+        } else if (A == "--navbar" && i + 1 < argc) {
+            NavigationBar = argv[++i];
         } else if (A == "--resource" && i + 1 < argc) {
             Resource = argv[++i];
             while (Parts.size() < 2 && i + 2 < argc && argv[i + 1][0] != '-') Parts.push_back(argv[++i]);
@@ -75,6 +141,10 @@ int main(int argc, char** argv) {
         }
     }
     if (Input.empty()) return Usage();
+    if (!Preloader.empty() || !NavigationBar.empty()) {
+        if (!Parts.empty()) return Usage();
+        Parts = {Preloader, NavigationBar};
+    }
     if (Output.empty()) Output = std::filesystem::path(Input).replace_extension(".swf").string();
     try {
         std::ifstream In(Input, std::ios::binary);
@@ -88,8 +158,13 @@ int main(int argc, char** argv) {
         if (!Resource.empty()) {
             std::vector<uint8_t> Packed;
             AppendPart(Packed, TagStream(Player));
-            for (size_t k = 0; k < 2; ++k)
-                AppendPart(Packed, k < Parts.size() ? TagStream(ReadAll(Parts[k])) : std::vector<uint8_t>{});
+            // The preloader shows itself at depth 1, which the engine empties when the show begins.
+            const std::pair<const char*, uint16_t> Clips[] = {{"PRELOADER", 1}, {"CONTROLLER", 1}};
+            for (size_t k = 0; k < 2; ++k) {
+                const bool Given = k < Parts.size() && !Parts[k].empty();
+                AppendPart(Packed, Given ? TagStream(PartMovie(Parts[k], Clips[k].first, Clips[k].second))
+                                         : std::vector<uint8_t>{});
+            }
             std::ofstream Out(Resource, std::ios::binary);
             Out.write(reinterpret_cast<const char*>(Packed.data()), std::streamsize(Packed.size()));
             if (!Out) throw std::runtime_error("cannot write " + Resource);

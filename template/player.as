@@ -312,11 +312,13 @@ Show.prototype.tick = function () {
     if (!this.halted && !this.paused && this.time >= this.total) this.finish();
     var t = Math.min(this.time, this.total);
     this.drawSlides(t);
-    this.playSounds(t);
+    if (!this.paused) this.playSounds(t);
 };
 
+// The clock and the sounds stand still; resume picks both up where they stopped.
 Show.prototype.pause = function () {
     this.paused = true;
+    this.stopSounds();
 };
 
 Show.prototype.resume = function () {

@@ -51,6 +51,7 @@ const PAGE = `<!doctype html>
 /** A static server on 127.0.0.1: /ruffle/ is the player, /movie/N/ the folder of the N-th movie. */
 class MovieServer {
     folders = [];
+    rates = [];  // bytes per second of each folder's files; 0 serves them at once
 
     async start() {
         this.server = createServer((req, res) => this.serve(req, res));
@@ -61,9 +62,10 @@ class MovieServer {
         this.origin = `http://127.0.0.1:${this.server.address().port}`;
     }
 
-    /** URL under which the file `file` is served. */
-    publish(file) {
+    /** URL under which the file `file` is served; a positive `bytesPerSecond` serves its folder slowly. */
+    publish(file, bytesPerSecond = 0) {
         this.folders.push(path.dirname(path.resolve(file)));
+        this.rates.push(bytesPerSecond);
         return `${this.origin}/movie/${this.folders.length - 1}/${encodeURIComponent(path.basename(file))}`;
     }
 
@@ -82,7 +84,8 @@ class MovieServer {
         } catch {
             return null;
         }
-        return { body: readFileSync(file), type: TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream' };
+        const rate = m[1] !== undefined && base !== RUFFLE_DIR ? this.rates[m[1]] : 0;
+        return { body: readFileSync(file), type: TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream', rate };
     }
 
     serve(req, res) {
@@ -91,7 +94,22 @@ class MovieServer {
             res.writeHead(404, { 'content-type': 'text/plain' }).end('not found');
             return;
         }
-        res.writeHead(200, { 'content-type': found.type, 'cache-control': 'no-store' }).end(found.body);
+        if (!found.rate) {
+            res.writeHead(200, { 'content-type': found.type, 'cache-control': 'no-store' }).end(found.body);
+            return;
+        }
+        // Ten slices a second, the whole length announced first, as a slow network delivers a file.
+        res.writeHead(200, { 'content-type': found.type, 'cache-control': 'no-store', 'content-length': found.body.length });
+        const slice = Math.max(1, Math.round(found.rate / 10));
+        let sent = 0;
+        const next = () => {
+            if (res.destroyed) return;
+            res.write(found.body.subarray(sent, sent + slice));
+            sent += slice;
+            if (sent < found.body.length) setTimeout(next, 100);
+            else res.end();
+        };
+        next();
     }
 
     close() {
@@ -237,9 +255,10 @@ class PlayingMovie {
 
 /**
  * Loads `file` into a Ruffle player of exactly `width` x `height` CSS pixels (device scale 1), waits until it
- * plays and hands a PlayingMovie to `fn`. `options.config` adds Ruffle configuration options.
+ * plays and hands a PlayingMovie to `fn`. `options.config` adds Ruffle configuration options;
+ * `options.bytesPerSecond` serves the movie that slowly.
  */
-export async function withMovie(file, { width, height, config = {}, timeoutMs = 30_000 } = {}, fn) {
+export async function withMovie(file, { width, height, config = {}, timeoutMs = 30_000, bytesPerSecond = 0 } = {}, fn) {
     if (!width || !height) throw new Error('withMovie needs the movie width and height in pixels');
     const s = await ruffleSession();
     const page = await playerPage(s);
@@ -274,7 +293,7 @@ export async function withMovie(file, { width, height, config = {}, timeoutMs = 
                 api.traceObserver = (text) => window.pictavoTrace(String(text));
                 window.pictavoPlayer = api;
             },
-            { url: s.server.publish(file), width, height, config },
+            { url: s.server.publish(file, bytesPerSecond), width, height, config },
         );
         await page.waitForFunction(() => {
             const p = window.pictavoPlayer;
