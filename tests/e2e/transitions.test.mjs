@@ -6,7 +6,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { closeRuffle, withMovie } from './lib/ruffle.mjs';
@@ -225,4 +225,44 @@ test('the second half of the recipes and the default recipe', async () => {
 // photo ends a quarter of the stage off; reported to the player's owner.
 test('recipe 33 grows from the middle of the stage, turning, to the whole photo', { todo: 'the player places x and y as the top-left corner even with a centre' }, async () => {
     assert.deepEqual(await playRecipes('spin', [33]), []);
+});
+
+// The catalogue's preview movies: the engine plays each effect between an evening and a midday picture,
+// over and over.
+const catalogue = path.join(bin, 'Transitions');
+const EVENING_SKY = [246, 173, 92], MIDDAY_SKY = [105, 170, 233];
+
+function catalogueNames() {
+    const ini = readFileSync(path.join(catalogue, 'transitions.ini'), 'latin1');
+    return [...ini.matchAll(/^FileName=(.+?)\.bmp\r?$/gm)].map((m) => m[1]);
+}
+
+test('every catalogue entry has a preview movie that swf-parser reads', () => {
+    const names = catalogueNames();
+    assert.equal(names.length, 47);
+    for (const name of names) {
+        const summary = summarizeSwfFile(path.join(catalogue, `${name}.swf`));
+        assert.equal(summary.actualLength, summary.fileLength, name);
+        const exported = summary.tags.filter((t) => t.name === 'ExportAssets').flatMap((t) => t.assets?.map((a) => a.name) ?? []);
+        assert.deepEqual(exported, ['Slide0', 'Slide1'], name);
+        assert.ok(summary.tags.every((t) => t.parsed !== false), `${name}: every tag parses`);
+    }
+});
+
+test('the clock preview sweeps the midday picture over the evening one, again and again', async () => {
+    await withMovie(path.join(catalogue, 'Clock.swf'), { width: 160, height: 120 }, async (m) => {
+        // The left and right of the sky: evening alone, midday sweeping in from the right, midday alone, and
+        // then evening again.
+        const wanted = ['evening', 'sweep', 'midday', 'evening'];
+        let found = 0;
+        while (Date.now() - m.startedAt < 20_000 && found < wanted.length) {
+            const [l, r] = (await m.pixels([[20, 15], [140, 15]])).map((p) => m.rgb(p));
+            const sky = (p) => (near(p, EVENING_SKY, 16) ? 'evening' : near(p, MIDDAY_SKY, 16) ? 'midday' : 'other');
+            const state = sky(l) === sky(r) ? sky(l) : sky(l) === 'evening' && sky(r) === 'midday' ? 'sweep' : 'other';
+            if (state === wanted[found]) found++;
+        }
+        if (shots) await m.screenshot(path.join(shots, 'preview-clock.png'));
+        assert.deepEqual(wanted.slice(0, found), wanted);
+        assert.deepEqual(errors(m), []);
+    });
 });
