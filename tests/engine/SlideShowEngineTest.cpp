@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "../../tools/SolidJPEG.h"
@@ -44,6 +47,41 @@ std::string PhotoFile() {
         std::ofstream(P, std::ios::binary)
             .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
         return P.string();
+    }();
+    return Path;
+}
+
+fs::path WriteTestFile(const std::string& Name, const std::vector<uint8_t>& Bytes) {
+    const fs::path P = fs::temp_directory_path() / ("pictavo-engine-" + Name);
+    std::ofstream(P, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+    return P;
+}
+
+// A tenth of a second of a 16-bit mono PCM tone at 11025 Hz.
+std::string SoundFile() {
+    static const std::string Path = [] {
+        const uint32_t Samples = 1102, DataBytes = Samples * 2;
+        std::vector<uint8_t> W;
+        const auto Put = [&W](uint32_t V, int Bytes) {
+            for (int I = 0; I < Bytes; ++I) W.push_back(static_cast<uint8_t>(V >> (8 * I)));
+        };
+        const auto Tag = [&W](const char* ID) { W.insert(W.end(), ID, ID + 4); };
+        Tag("RIFF");
+        Put(36 + DataBytes, 4);
+        Tag("WAVE");
+        Tag("fmt ");
+        Put(16, 4);
+        Put(1, 2);  // PCM
+        Put(1, 2);  // mono
+        Put(11025, 4);
+        Put(11025 * 2, 4);
+        Put(2, 2);
+        Put(16, 2);
+        Tag("data");
+        Put(DataBytes, 4);
+        for (uint32_t I = 0; I < Samples; ++I) Put(static_cast<uint16_t>((I % 25 < 12) ? 8000 : -8000), 2);
+        return WriteTestFile("tone.wav", W).string();
     }();
     return Path;
 }
@@ -110,7 +148,7 @@ TEST_F(SlideShowEngineTest, SlidesAndSoundsTakeIDsFrom1001AndAreExported) {
     Engine.ControllerMode = 0;
     TSSObject* First = Engine.AddSlide(PhotoFile(), false);
     Engine.AddSlide(PhotoFile(), true);
-    for (int i = 0; i < 3; ++i) Engine.AddSound("/nonexistent/song.mp3");
+    for (int i = 0; i < 3; ++i) Engine.AddSound(SoundFile());
     EXPECT_EQ(First->Width, 32);  // shown at its own size
     EXPECT_EQ(Engine.Slides[1]->Width, 320);
     auto R = Composed(Engine);
@@ -227,6 +265,229 @@ TEST_F(SlideShowEngineTest, MissingOrDamagedTemplateNamesWhatFailed) {
         ADD_FAILURE() << "no error";
     } catch (const ESWFError& E) {
         EXPECT_STREQ(E.what(), "The player template ends before the length of its navigation bar part");
+    }
+}
+
+// Photo A for 5 s, a 2 s dip through black, photo B for 4 s and 3:20 of music, added the way the publishing
+// pipeline adds them: the variables of the script container character for character.
+TEST_F(SlideShowEngineTest, WorkedExampleGivesItsScriptAndVariables) {
+    TSlideShowEngine Engine(640, 480, 25);
+    Engine.SyncToTime = false;
+    Engine.EndDuration = 4000;
+    Engine.AddSlide(PhotoFile(), false);
+    TSSObject* A = Engine.AddSlide(PhotoFile(), false);
+    TSSObject* B = Engine.AddSlide(PhotoFile(), false);
+    A->AddAction(0, 1, 0, 5, 0, 0)->AddFixedPosition(0, 0);
+    A->AddAction(0, 1, 5000, 1000, 0, 0)->AddColorOffset(0, 0, 0, -255, -255, -255);
+    TSSConditionActions* In = B->AddAction(0, 2, 6000, 1000, 0, 0);
+    In->AddColorOffset(-255, -255, -255, 0, 0, 0);
+    In->AddAlpha(0, 100);
+    Engine.AddSound(SoundFile())->AddAction(0, 200000);
+    EXPECT_EQ(Engine.TotalDuration(), 11000);
+    auto R = Composed(Engine);
+    EXPECT_EQ(
+        SpriteScript(SpriteByID(*R, 1000)),
+        "Push[\"script\" \"<Slide0></Slide0>"
+        R"(<Slide1><Action start="0" duration="5" ease="0" restore="0"><Layer type="num" value="1"/>)"
+        R"(<Start x="0" y="0" /><Finish x="0" y="0" /></Action>)"
+        R"(<Action start="5000" duration="1000" ease="0" restore="0"><Layer type="num" value="1"/>)"
+        R"(<Start rcolor="0" gcolor="0" bcolor="0" /><Finish rcolor="-255" gcolor="-255" bcolor="-255" />)"
+        R"(</Action></Slide1>)"
+        R"(<Slide2><Action start="6000" duration="1000" ease="0" restore="0"><Layer type="num" value="2"/>)"
+        R"(<Start rcolor="-255" gcolor="-255" bcolor="-255" alpha="0" />)"
+        R"(<Finish rcolor="0" gcolor="0" bcolor="0" alpha="100" /></Action></Slide2>)"
+        "<EndAction><Stop /></EndAction>"
+        R"(<Sound0><Action start="0" duration="200000"/></Sound0>")"
+        "] DefineLocal Push[\"FPS\" 25] DefineLocal Push[\"syncToTime\" false] DefineLocal "
+        "Push[\"endDuration\" 4000] DefineLocal Push[\"stopPoints\" 0] InitArray DefineLocal");
+    EXPECT_NE(SpriteScript(SpriteByID(*R, 3000)).find("Push[\"anchors\" 11000 0 2] InitArray DefineLocal"),
+              std::string::npos);
+}
+
+// The anchors array reads 0 (unless the last anchor already is), the anchors in list order without a
+// repeat of the one before, then the total.
+TEST_F(SlideShowEngineTest, AnchorsOfTheNavigationBar) {
+    struct Case {
+        std::vector<int32_t> Anchors;
+        int32_t Duration;
+        const char* Array;
+    } Cases[] = {
+        {{}, 7000, "Push[\"anchors\" 7000 0 2]"},
+        {{}, 0, "Push[\"anchors\" 0 1]"},
+        {{2000, 2000, 5000}, 7000, "Push[\"anchors\" 7000 5000 2000 0 4]"},
+        {{0, 3000}, 7000, "Push[\"anchors\" 7000 3000 0 3]"},
+        {{3000, 7000}, 7000, "Push[\"anchors\" 7000 3000 0 3]"},  // the last equals the total
+    };
+    for (const Case& C : Cases) {
+        TSlideShowEngine Engine(64, 48, 12);
+        Engine.Anchors = C.Anchors;
+        if (C.Duration) Engine.AddSlide(PhotoFile(), false)->AddAction(0, 1, 0, C.Duration, 0, 0);
+        auto R = Composed(Engine);
+        EXPECT_NE(SpriteScript(SpriteByID(*R, 3000)).find(std::string(C.Array) + " InitArray DefineLocal"),
+                  std::string::npos)
+            << C.Array << "\n"
+            << SpriteScript(SpriteByID(*R, 3000));
+    }
+}
+
+// The preloader's characters start at 2000 and the navigation bar's at 3000 while the show leaves room for
+// them; a show that needs more puts each part above its own highest ID instead.
+TEST_F(SlideShowEngineTest, TemplatePartsKeepThePlannedIDsOrMoveAboveTheShow) {
+    struct Case {
+        int Slides;                      // three characters each, from 1001
+        uint16_t Preloader, Controller;  // Controller 0: anywhere above the preloader's characters
+    } Cases[] = {{10, 2000, 3000}, {333, 2000, 3000}, {334, 2003, 3000}, {400, 2201, 3000}, {700, 3101, 0}};
+    for (const Case& C : Cases) {
+        TSlideShowEngine Engine(64, 48, 12);
+        Engine.Preloader = true;
+        for (int i = 0; i < C.Slides; ++i) Engine.AddSlide(PhotoFile(), false);
+        auto R = Composed(Engine);
+        std::vector<uint16_t> Sprites;
+        for (const auto& Tag : R->TagList)
+            if (auto* S = dynamic_cast<TSWFDefineSprite*>(Tag->SWFObject);
+                S && S->SpriteID > 1000 + 3 * C.Slides)
+                Sprites.push_back(S->SpriteID);
+        ASSERT_EQ(Sprites.size(), 2u) << C.Slides << " slides";
+        EXPECT_EQ(Sprites[0], C.Preloader) << C.Slides << " slides";
+        if (C.Controller)
+            EXPECT_EQ(Sprites[1], C.Controller) << C.Slides << " slides";
+        else
+            EXPECT_GT(Sprites[1], Sprites[0]) << C.Slides << " slides: above the preloader";
+    }
+}
+
+// Character IDs are 16-bit; a show that would run past the last one stops with an error instead of reusing
+// the IDs from 0.
+TEST_F(SlideShowEngineTest, ShowBeyondTheSixteenBitIDsStopsWithAnError) {
+    TSlideShowEngine Engine(64, 48, 12);
+    Engine.Movie().NextCharacterID = 65000;
+    try {
+        for (int i = 0; i < 1000; ++i) Engine.AddSlide(PhotoFile(), false);
+        ADD_FAILURE() << "no error";
+    } catch (const ESWFError& E) {
+        EXPECT_STREQ(E.what(), "The show holds more slides and sounds than one movie can take");
+    }
+    EXPECT_GT(Engine.Movie().NextCharacterID, 65000) << "stopped before the IDs ran out";
+    EXPECT_THROW(Engine.AddSound(SoundFile()), ESWFError);
+    EXPECT_THROW(Engine.Compose(), ESWFError);
+}
+
+// A script longer than one action record holds is pushed in pieces, joined with StringAdd before it is
+// defined; the pieces end at element borders and give the script back whole.
+TEST_F(SlideShowEngineTest, LongScriptIsPushedInPiecesThatJoinUp) {
+    TSlideShowEngine Engine(64, 48, 12);
+    Engine.ControllerMode = 0;
+    for (int i = 0; i < 700; ++i)
+        Engine.AddSlide(PhotoFile(), false)
+            ->AddAction(0, i + 1, i * 1000, 1000, 0, 0)
+            ->AddFixedPosition(0, 0);
+    const std::string Script = ScriptText(Engine.Slides, EndActionText(false, 0, "", "", ""), Engine.Sounds);
+    ASSERT_GT(Script.size(), 65535u);
+    auto R = Composed(Engine);
+    TSWFDefineSprite* Container = SpriteByID(*R, 1000);
+    ASSERT_NE(Container, nullptr);
+    const TSWFActionList* Actions = nullptr;
+    for (const auto& Tag : Container->ControlTags)
+        if (auto* D = dynamic_cast<TSWFDoAction*>(Tag.get())) Actions = &D->Actions();
+    ASSERT_NE(Actions, nullptr);
+    std::string Joined, Shape;
+    size_t Pieces = 0;
+    for (size_t I = 0; I < Actions->Count(); ++I) {
+        const TSWFAction* A = Actions->At(I);
+        if (A->ActionCode == 0x3C) break;  // DefineLocal of "script"
+        if (auto* P = dynamic_cast<const TSWFActionPush*>(A)) {
+            for (const auto& V : P->Values) {
+                const auto& Text = std::get<std::string>(V.Value);
+                if (Text == "script" && Joined.empty() && Pieces == 0) {
+                    Shape += "name ";
+                    continue;
+                }
+                EXPECT_LE(Text.size(), 60000u);
+                EXPECT_EQ(Text.front(), '<');
+                Joined += Text;
+                ++Pieces;
+                Shape += "piece ";
+            }
+        } else {
+            Shape += A->ActionCode == 0x21 ? "StringAdd " : ActionName(A->ActionCode) + " ";
+        }
+    }
+    EXPECT_EQ(Joined, Script);
+    EXPECT_GE(Pieces, 2u);
+    std::string Expected = "name piece ";
+    for (size_t I = 1; I < Pieces; ++I) Expected += "piece StringAdd ";
+    EXPECT_EQ(Shape, Expected);
+}
+
+// Files that cannot be read stop the show with an error that names them, and nothing is written.
+TEST_F(SlideShowEngineTest, UnreadableSlidesAndSoundsNameTheirFile) {
+    const std::vector<uint8_t> Garbage(300, 0x5A);
+    std::vector<uint8_t> Truncated = {'F', 'W', 'S', 8, 200, 0, 0, 0, 0x50, 0, 0, 0};
+    struct Case {
+        std::string File;
+        std::function<void(TSlideShowEngine&, const std::string&)> Add;
+    } Cases[] = {
+        {"/nonexistent/photo.jpg", [](auto& E, const auto& F) { E.AddSlide(F, false); }},
+        {WriteTestFile("damaged.jpg", Garbage).string(),
+         [](auto& E, const auto& F) { E.AddSlide(F, false); }},
+        {WriteTestFile("damaged.bmp", {'B', 'M', 1, 2}).string(),
+         [](auto& E, const auto& F) { E.AddSlide(F, false); }},
+        {"/nonexistent/clip.swf", [](auto& E, const auto& F) { E.AddSlide(F, true); }},
+        {WriteTestFile("truncated.swf", Truncated).string(),
+         [](auto& E, const auto& F) { E.AddSlide(F, false); }},
+        {WriteTestFile("text.swf", Garbage).string(), [](auto& E, const auto& F) { E.AddSlide(F, false); }},
+        {"/nonexistent/song.mp3", [](auto& E, const auto& F) { E.AddSound(F); }},
+        {WriteTestFile("noise.wav", Garbage).string(), [](auto& E, const auto& F) { E.AddSound(F); }},
+        {WriteTestFile("noise.mp3", Garbage).string(), [](auto& E, const auto& F) { E.AddSound(F); }},
+        {WriteTestFile("song.ogg", Garbage).string(), [](auto& E, const auto& F) { E.AddSound(F); }},
+    };
+    const fs::path Target = fs::temp_directory_path() / "pictavo-engine-unwritten.swf";
+    for (const Case& C : Cases) {
+        fs::remove(Target);
+        TSlideShowEngine Engine(64, 48, 12);
+        Engine.AddSlide(PhotoFile(), false);
+        try {
+            C.Add(Engine, C.File);
+            ADD_FAILURE() << "no error for " << C.File;
+        } catch (const ESWFError& E) {
+            EXPECT_NE(std::string(E.what()).find("\"" + C.File + "\""), std::string::npos) << E.what();
+        }
+        EXPECT_THROW(Engine.SaveToFile(Target.string()), ESWFError);
+        EXPECT_FALSE(fs::exists(Target)) << C.File;
+    }
+}
+
+// A damaged part of the template stops Compose with an error naming the part; a movie saved before under
+// the same name stays as it was.
+TEST_F(SlideShowEngineTest, DamagedTemplatePartsNameThePart) {
+    const std::vector<uint8_t> Good[3] = {PartTagStream("ScriptContainer", 1), PartTagStream("PRELOADER", 1),
+                                          PartTagStream("CONTROLLER", 5)};
+    const std::vector<uint8_t> Damaged[] = {
+        {0xBF, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00},  // a DefineShape longer than the part
+        {0x81, 0x06, 0xFF, 0x00, 0x00},  // a PlaceObject2 whose flags ask for more than it has
+        {'F', 'W', 'S'},                 // not a tag stream at all
+    };
+    const fs::path Target = WriteTestFile("kept.swf", {'o', 'l', 'd'});
+    const char* Names[] = {"player", "preloader", "navigation bar"};
+    for (int Case = 0; Case < 9; ++Case) {
+        const int Part = Case % 3;
+        std::array<std::vector<uint8_t>, 3> Parts = {Good[0], Good[1], Good[2]};
+        Parts[Part] = Damaged[Case / 3];
+        RegisterResource(TemplateResourceName, TemplateResourceType, PackTemplate(Parts));
+        TSlideShowEngine Engine(64, 48, 12);
+        Engine.Preloader = true;
+        Engine.AddSlide(PhotoFile(), false);
+        try {
+            Engine.Compose();
+            ADD_FAILURE() << "no error for the damaged " << Names[Part] << " of case " << Case;
+        } catch (const ESWFError& E) {
+            EXPECT_NE(std::string(E.what()).find(std::string("The ") + Names[Part] + " part"),
+                      std::string::npos)
+                << E.what();
+        }
+        EXPECT_THROW(Engine.SaveToFile(Target.string()), ESWFError);
+        std::ifstream Kept(Target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Kept), {}), "old");
     }
 }
 

@@ -1,8 +1,7 @@
 // An engine-composed show that runs the given transition recipes one after the other, between two photos
 // that take turns: photo A (red over yellow) and photo B (blue over cyan). Slide 0 is A, shown from 0 s;
 // transition i starts at 1 + 2i s, lasts 1 s and brings in slide i + 1, so every transition has a second of
-// rest before it. The show pauses at the stop points given (ms); a probe traces "stop T" once the picture of
-// the stop at T is on the stage, and the page resumes the show through the external call "resumeShow".
+// rest before it. The show pauses at the stop points given (ms), where the probe of ShowProbe.h reports it.
 //   e2e_transitions_show OUT.swf STOP,STOP,... RECIPE...   (recipe -1: the default recipe)
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +10,7 @@
 #include <iostream>
 #include <vector>
 
-#include "ScriptCompiler.h"
+#include "ShowProbe.h"
 #include "SlideShowEngine.h"
 #include "SolidJPEG.h"
 #include "TransitionRecipes.h"
@@ -21,27 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Width = 160, Height = 160;
-
-// The show's clock at each stop, in ms, traced once the stopped picture has stood for two frames.
-// (Mouse presses of the test browser do not reach the movie's listeners; the page calls in instead.)
-const char* Probe = R"(
-var probe = _root.createEmptyMovieClip("probe", 5);
-probe.still = 0;
-probe.onEnterFrame = function () {
-    var show = _global.pictavoPlayer;
-    if (show == undefined) return;
-    if (!show.paused) {
-        this.still = 0;
-        return;
-    }
-    this.still++;
-    if (this.still == 2) trace("stop " + show.time);
-};
-flash.external.ExternalInterface.addCallback("resumeShow", null, function () {
-    var show = _global.pictavoPlayer;
-    if (show != undefined && show.paused && probe.still >= 2) show.resume();
-});
-)";
 
 void WriteFile(const fs::path& Path, const std::vector<uint8_t>& Bytes) {
     std::ofstream File(Path, std::ios::binary);
@@ -84,8 +62,7 @@ int main(int argc, char** argv) {
                                   Start, 1);
         }
         Engine.EndDuration = 2000;
-        TScriptCompiler("probe.as").Compile(Probe, Engine.Movie().FrameActions().Actions());
-        Engine.Movie().FlushFrameActions();
+        AddShowProbe(Engine);
         Engine.Compose();
         Engine.SaveToFile(Out.string());
         return 0;
