@@ -11,6 +11,7 @@
 
 #include "../../tools/SolidJPEG.h"
 #include "../template/ScriptListing.h"
+#include "FlashShape.h"
 #include "FlashSprite.h"
 #include "SWFReader.h"
 #include "TemplateResource.h"
@@ -170,8 +171,12 @@ TEST_F(SlideShowEngineTest, StopPointsAndControllerSettings) {
         std::vector<int32_t> StopPoints;
         const char* Array;
     };
-    for (const Case& C : {Case{0, {500, 500, 1200}, "Push[\"stopPoints\" 0]"},
-                          Case{1, {500, 500, 1200}, "Push[\"stopPoints\" 1200 500 2]"}}) {
+    // Only a repeat of the value just before is dropped; the player sorts what it gets.
+    for (const Case& C :
+         {Case{0, {500, 500, 1200}, "Push[\"stopPoints\" 0]"},
+          Case{1, {500, 500, 1200}, "Push[\"stopPoints\" 1200 500 2]"}, Case{1, {}, "Push[\"stopPoints\" 0]"},
+          Case{2, {1200, 500, 1200}, "Push[\"stopPoints\" 1200 500 1200 3]"},
+          Case{2, {0}, "Push[\"stopPoints\" 0 1]"}}) {
         TSlideShowEngine Engine(640, 480, 25);
         Engine.ControllerMode = C.Mode;
         Engine.StopPoints = C.StopPoints;
@@ -488,6 +493,110 @@ TEST_F(SlideShowEngineTest, DamagedTemplatePartsNameThePart) {
         EXPECT_THROW(Engine.SaveToFile(Target.string()), ESWFError);
         std::ifstream Kept(Target, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Kept), {}), "old");
+    }
+}
+
+// The switches the navigation bar gets: the sound controls only for a show with sounds, the starting screen
+// mode only with the switch.
+TEST_F(SlideShowEngineTest, NavigationBarSwitches) {
+    struct Case {
+        bool Sound, ShowVolume, ShowMute, Switcher, FullScreen;
+        const char* Values;
+    } Cases[] = {
+        {false, true, true, false, false,
+         "Push[\"showvolume\" 0] DefineLocal Push[\"showmute\" 0] DefineLocal Push[\"mode\" 2] DefineLocal "
+         "Push[\"screenModeSwitcher\" 0] DefineLocal Push[\"fullScreenMode\" 0]"},
+        {true, true, false, true, false,
+         "Push[\"showvolume\" 1] DefineLocal Push[\"showmute\" 0] DefineLocal Push[\"mode\" 2] DefineLocal "
+         "Push[\"screenModeSwitcher\" 1] DefineLocal Push[\"fullScreenMode\" 0]"},
+        {true, false, true, true, true,
+         "Push[\"showvolume\" 0] DefineLocal Push[\"showmute\" 1] DefineLocal Push[\"mode\" 2] DefineLocal "
+         "Push[\"screenModeSwitcher\" 1] DefineLocal Push[\"fullScreenMode\" 1]"},
+        {false, false, false, false, true,
+         "Push[\"showvolume\" 0] DefineLocal Push[\"showmute\" 0] DefineLocal Push[\"mode\" 2] DefineLocal "
+         "Push[\"screenModeSwitcher\" 0] DefineLocal Push[\"fullScreenMode\" 0]"},
+    };
+    for (const Case& C : Cases) {
+        TSlideShowEngine Engine(64, 48, 12);
+        Engine.ControllerMode = 2;
+        Engine.ShowVolume = C.ShowVolume;
+        Engine.ShowMute = C.ShowMute;
+        Engine.ScreenModeSwitcher = C.Switcher;
+        Engine.FullScreen = C.FullScreen;
+        if (C.Sound) Engine.AddSound(SoundFile());
+        auto R = Composed(Engine);
+        EXPECT_NE(SpriteScript(SpriteByID(*R, 3000)).find(C.Values), std::string::npos)
+            << C.Values << "\n"
+            << SpriteScript(SpriteByID(*R, 3000));
+    }
+}
+
+// A movie slide fitted to the show is stretched in a sprite of its own only when both its sides differ
+// from the show's; the file's extension, in any case, makes it a movie slide.
+TEST_F(SlideShowEngineTest, MovieSlidesAreFittedWhenBothSidesDiffer) {
+    struct Case {
+        int32_t W, H;
+        bool Fit;
+        int32_t SlideW, SlideH;  // 0 x 0: wrapped and scaled
+        float ScaleX, ScaleY;
+    } Cases[] = {
+        {320, 240, true, 0, 0, 2.0f, 2.0f},  {640, 240, true, 640, 240, 1, 1},
+        {320, 240, false, 320, 240, 1, 1},   {160, 480, true, 160, 480, 1, 1},
+        {1280, 960, true, 0, 0, 0.5f, 0.5f},
+    };
+    for (const Case& C : Cases) {
+        TFlashMovie Clip(0, 0, C.W, C.H, 12, true);
+        Clip.PlaceObject(Clip.AddRectangle(0, 0, C.W, C.H), 1);
+        Clip.ShowFrame();
+        const fs::path File = fs::temp_directory_path() / "pictavo-engine-Clip.SWF";
+        Clip.SaveToFile(File.string());
+
+        TSlideShowEngine Engine(640, 480, 12);
+        TSSObject* Slide = Engine.AddSlide(File.string(), C.Fit);
+        EXPECT_EQ(Slide->Width, C.SlideW) << C.W << " x " << C.H;
+        EXPECT_EQ(Slide->Height, C.SlideH) << C.W << " x " << C.H;
+        if (C.SlideW == 0) {
+            // The wrapping sprite places the imported one at depth 1, stretched.
+            TFlashPlaceObject* Place = nullptr;
+            for (size_t I = 0; I < Slide->Sprite->ObjectList().Count(); ++I)
+                if (auto* P = dynamic_cast<TFlashPlaceObject*>(Slide->Sprite->ObjectList()[I])) Place = P;
+            ASSERT_NE(Place, nullptr);
+            EXPECT_EQ(Place->Depth(), 1);
+            EXPECT_FLOAT_EQ(Place->Record().Matrix().GetScaleX(), C.ScaleX);
+            EXPECT_FLOAT_EQ(Place->Record().Matrix().GetScaleY(), C.ScaleY);
+        }
+    }
+}
+
+// A bitmap slide with an alpha channel is stored as JPEG with its alpha plane; one without as lossless data.
+TEST_F(SlideShowEngineTest, BitmapSlidesKeepTheirAlphaAsJPEGAndOthersLossless) {
+    for (const int Bits : {24, 32}) {
+        const int W = 8, H = 8, RowBytes = (W * Bits / 8 + 3) / 4 * 4;
+        std::vector<uint8_t> B = {'B', 'M'};
+        const auto Put = [&B](uint32_t V, int Bytes) {
+            for (int I = 0; I < Bytes; ++I) B.push_back(static_cast<uint8_t>(V >> (8 * I)));
+        };
+        for (uint32_t V : {54u + RowBytes * H, 0u, 54u, 40u, uint32_t(W), uint32_t(H)}) Put(V, 4);
+        Put(1, 2);
+        Put(static_cast<uint32_t>(Bits), 2);
+        for (uint32_t V : {0u, uint32_t(RowBytes * H), 2835u, 2835u, 0u, 0u}) Put(V, 4);
+        for (int Y = 0; Y < H; ++Y) {
+            for (int X = 0; X < W; ++X) {
+                B.insert(B.end(), {200, 100, static_cast<uint8_t>(X * 30)});
+                if (Bits == 32) B.push_back(static_cast<uint8_t>(Y < H / 2 ? 255 : 128));
+            }
+            B.resize(B.size() + RowBytes - W * Bits / 8);
+        }
+        TSlideShowEngine Engine(8, 8, 12);
+        Engine.ControllerMode = 0;
+        Engine.AddSlide(WriteTestFile("slide" + std::to_string(Bits) + ".bmp", B).string(), false);
+        auto R = Composed(Engine);
+        std::vector<uint16_t> ImageTags;
+        for (const auto& Tag : R->TagList)
+            if (Tag->TagID == 20 || Tag->TagID == 21 || Tag->TagID == 35 || Tag->TagID == 36)
+                ImageTags.push_back(Tag->TagID);
+        EXPECT_EQ(ImageTags, std::vector<uint16_t>{Bits == 32 ? uint16_t{35} : uint16_t{20}})
+            << Bits << " bits";
     }
 }
 

@@ -29,3 +29,17 @@ flash.external.ExternalInterface.addCallback("resumeShow", null, function () {
     TScriptCompiler("probe.as").Compile(Probe, Engine.Movie().FrameActions().Actions());
     Engine.Movie().FlushFrameActions();
 }
+
+// Traces "shown Slide0" once the player has put the show's first slide on the stage.
+inline void AddStartProbe(TSlideShowEngine& Engine) {
+    static const char* Probe = R"(
+var start = _root.createEmptyMovieClip("startProbe", 6);
+start.onEnterFrame = function () {
+    if (_root.pictavo_Slide0 == undefined) return;
+    trace("shown Slide0");
+    delete this.onEnterFrame;
+};
+)";
+    TScriptCompiler("start.as").Compile(Probe, Engine.Movie().FrameActions().Actions());
+    Engine.Movie().FlushFrameActions();
+}

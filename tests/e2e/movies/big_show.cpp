@@ -1,8 +1,9 @@
 // A show of many small photos composed by the engine with the preloader and the navigation bar, so that its
 // slides run far past the IDs the template parts were planned at. The first photo (red) stands for two
 // seconds with a stop point at one second; then every photo in between (green and yellow by turns) shows for
-// 10 ms, and the last one (blue) from then on until the show stops on it.
-//   e2e_big_show OUT.swf COUNT
+// 10 ms, and the last one (blue) from then on until the show stops on it. The photos are 64 x 48 unless a
+// size is given; a probe traces "shown Slide0" once the first photo is on the stage.
+//   e2e_big_show OUT.swf COUNT [WIDTH HEIGHT]
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,13 +17,14 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    const int Count = argc == 3 ? std::atoi(argv[2]) : 0;
-    if (Count < 2) {
-        std::cerr << "usage: e2e_big_show OUT.swf COUNT (at least 2)\n";
+    const int Count = argc == 3 || argc == 5 ? std::atoi(argv[2]) : 0;
+    const int Width = argc == 5 ? std::atoi(argv[3]) : 64, Height = argc == 5 ? std::atoi(argv[4]) : 48;
+    if (Count < 2 || Width < 1 || Height < 1) {
+        std::cerr << "usage: e2e_big_show OUT.swf COUNT [WIDTH HEIGHT] (at least 2 photos)\n";
         return 2;
     }
     try {
-        constexpr int Width = 64, Height = 48, FirstTime = 2000, Step = 10;
+        constexpr int FirstTime = 2000, Step = 10;
         const fs::path Out = argv[1];
         const uint8_t Colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}};
         std::vector<std::string> Photos;
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
                 ->AddFixedPosition(0, 0);
         }
         AddShowProbe(Engine);
+        AddStartProbe(Engine);
         Engine.Compose();
         Engine.SaveToFile(Out.string());
         return 0;
