@@ -30,9 +30,35 @@ function definedIds(tags) {
     return tags.flatMap((t) => [...(t.characterId !== undefined && t.name.startsWith('Define') ? [t.characterId] : []), ...definedIds(t.tags ?? [])]);
 }
 
+/** Plays the show in `file`: the first photo at its stop point, then on until the show stops on the last. */
+async function playsFirstAndLast(file, { width, height }, lastWithinMs) {
+    await withMovie(file, { width, height, config: { allowScriptAccess: true } }, async (m) => {
+        // The show stands still at its stop point, one second into the first photo.
+        while (!m.traces().includes('stop 1000')) {
+            assert.ok(Date.now() - m.startedAt < 30_000, `no stop: ${m.traces()}`);
+            await m.waitMs(50);
+        }
+        const first = m.rgb(await m.pixel(width / 2, height / 4));
+        assert.ok(near(first, RED), `the first photo: ${first}`);
+        await m.page.evaluate(() => document.getElementById('player').resumeShow());
+        let last;
+        const resumed = Date.now();
+        do {
+            await m.waitMs(500);
+            last = m.rgb(await m.pixel(width / 2, height / 4));
+        } while (!near(last, BLUE) && Date.now() - resumed < lastWithinMs);
+        assert.ok(near(last, BLUE), `the last photo: ${last}`);
+        await m.waitMs(2500);
+        assert.ok(near(m.rgb(await m.pixel(width / 2, height / 4)), BLUE), 'the show stays on the last photo');
+        assert.deepEqual(errors(m), []);
+    });
+}
+
+// The photos between the first and the last have no actions here: the player's work each frame grows with
+// the number of photos it schedules, and playing 2000 of them through takes minutes in Ruffle.
 test(`a show of ${COUNT} photos composes with every character ID apart and plays its first and last photo`, async () => {
     const file = path.join(dir, 'big.swf');
-    execFileSync(path.join(build, 'tests/e2e_big_show'), [file, String(COUNT)]);
+    execFileSync(path.join(build, 'tests/e2e_big_show'), [file, String(COUNT), '--sparse']);
     const summary = summarizeSwfFile(file);
     const ids = definedIds(summary.tags);
     assert.equal(new Set(ids).size, ids.length, 'no character ID is defined twice');
@@ -40,25 +66,15 @@ test(`a show of ${COUNT} photos composes with every character ID apart and plays
     const exported = summary.tags.filter((t) => t.name === 'ExportAssets').flatMap((t) => t.assets.map((a) => a.name));
     assert.equal(exported.length, COUNT);
     assert.equal(exported.at(-1), `Slide${COUNT - 1}`);
+    await playsFirstAndLast(file, { width: 64, height: 48 }, 20_000);
+});
 
-    await withMovie(file, { width: 64, height: 48, config: { allowScriptAccess: true } }, async (m) => {
-        // The show stands still at its stop point, one second into the first photo.
-        while (!m.traces().includes('stop 1000')) {
-            assert.ok(Date.now() - m.startedAt < 30_000, `no stop: ${m.traces()}`);
-            await m.waitMs(50);
-        }
-        const first = m.rgb(await m.pixel(32, 12));
-        assert.ok(near(first, RED), `the first photo: ${first}`);
-        await m.page.evaluate(() => document.getElementById('player').resumeShow());
-        // 20 s of photos, each a tenth of a frame, then the show stops on the last.
-        let last;
-        do {
-            await m.waitMs(500);
-            last = m.rgb(await m.pixel(32, 12));
-        } while (!near(last, BLUE) && Date.now() - m.startedAt < 50_000);
-        assert.ok(near(last, BLUE), `the last photo: ${last}`);
-        await m.waitMs(2500);
-        assert.ok(near(m.rgb(await m.pixel(32, 12)), BLUE), 'the show stays on the last photo');
-        assert.deepEqual(errors(m), []);
-    });
+// 420 photos, each shown for 10 ms: a script of some 64 KB, pushed in pieces the player joins, and every
+// photo attached and removed again in turn.
+test('a show of 420 photos plays through every one of them to the last', async () => {
+    const file = path.join(dir, 'played.swf');
+    execFileSync(path.join(build, 'tests/e2e_big_show'), [file, '420']);
+    const script = summarizeSwfFile(file).tags.find((t) => t.characterId === 1000).tags[0].actions;
+    assert.ok(script.filter((a) => a.name === 'StringAdd').length >= 1, 'the script comes in pieces');
+    await playsFirstAndLast(file, { width: 64, height: 48 }, 120_000);
 });

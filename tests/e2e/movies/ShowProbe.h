@@ -1,6 +1,7 @@
 // A probe for engine-composed test shows: it traces "stop T" once the show has stood still at a stop point
 // (T its clock in ms) for two frames, so the picture of that stop is on the stage, and lets the page resume
-// the show through the external call "resumeShow" (the page needs allowScriptAccess). Mouse presses of the
+// the show through the external call "resumeShow", or move its clock to a time and play on from there
+// through "seekShow" (the page needs allowScriptAccess). Mouse presses of the
 // test browser do not reach the movie's listeners, so the page calls in instead.
 #pragma once
 
@@ -24,6 +25,12 @@ probe.onEnterFrame = function () {
 flash.external.ExternalInterface.addCallback("resumeShow", null, function () {
     var show = _global.pictavoPlayer;
     if (show != undefined && show.paused && probe.still >= 2) show.resume();
+});
+flash.external.ExternalInterface.addCallback("seekShow", null, function (ms) {
+    var show = _global.pictavoPlayer;
+    if (show == undefined) return;
+    show.seek(ms);
+    show.resume();
 });
 )";
     TScriptCompiler("probe.as").Compile(Probe, Engine.Movie().FrameActions().Actions());
