@@ -37,15 +37,18 @@ TSWFRGB ColorToRGB(TColorValue Color) {
                    static_cast<uint8_t>(Color >> 16));
 }
 
-// The reader keeps what it cannot read as raw bytes, so that a movie can be copied back as it was; a slide
-// or a template part made of such bytes would play as garbage. Returns what is wrong, or "" for a movie
-// that was read whole (an empty tag stream, as a template part may be, included).
-std::string Damage(const TSWFStreamReader& Reader) {
+// A movie the reader could not read whole: not an SWF movie at all, or cut short before its End tag. The
+// reader keeps a record it cannot parse as raw bytes, which are copied back as they were; in a slide that is
+// how the movie's own player would find it, but in a template part, which this program makes, such a record
+// is damage (RecordsMustParse). Returns what is wrong, or "" (an empty tag stream, as a template part may
+// be, included).
+std::string Damage(const TSWFStreamReader& Reader, bool RecordsMustParse) {
     if (!Reader.IsValid) return "it is not an SWF movie";
     if (!Reader.TagList.empty() && Reader.TagList.back()->TagID != 0) return "it ends before its End tag";
-    for (const auto& Tag : Reader.TagList)
-        if (Tag->TagID == TSWFByteCodeTag::RawTagID)
-            return "a tag at byte " + std::to_string(Tag->Position) + " of its body cannot be read";
+    if (RecordsMustParse)
+        for (const auto& Tag : Reader.TagList)
+            if (Tag->TagID == TSWFByteCodeTag::RawTagID)
+                return "the tag at byte " + std::to_string(Tag->Position) + " of its body cannot be read";
     return "";
 }
 
@@ -161,7 +164,7 @@ TSSObject* TSlideShowEngine::AddMovieSlide(const std::string& FileName, bool Fit
     std::string Fault;
     try {
         Imported = Movie_->AddExternalMovie(FileName, 3, true);
-        Fault = Damage(Imported->Reader());
+        Fault = Damage(Imported->Reader(), false);
     } catch (const ESWFError& E) {
         Fault = E.what();
     }
@@ -315,7 +318,7 @@ TFlashExternalMovie* TSlideShowEngine::ImportPart(int Index, const std::string& 
             Stream.SetPosition(0);
             Imported = Movie_->AddExternalMovie(Stream, Mode, AutoID);
         }
-        Fault = Damage(Imported->Reader());
+        Fault = Damage(Imported->Reader(), !Replaced);
     } catch (const ESWFError& E) {
         Fault = E.what();
     }
