@@ -89,12 +89,13 @@ TGlyph Shutter(double Degrees) {
     };
 }
 
+// The zoom masks of the player: shape 0 a rectangle, 1 an ellipse, 2 a diamond, 3 a cross.
 bool InZoomShape(int Shape, double X, double Y, double Size) {
     switch (Shape) {
         case 0:
-            return std::hypot(X, Y) <= Size;
-        case 1:
             return std::abs(X) <= Size && std::abs(Y) <= Size;
+        case 1:
+            return std::hypot(X, Y) <= Size;
         case 2:
             return std::abs(X) + std::abs(Y) <= Size;
         default:
@@ -106,7 +107,8 @@ bool InZoomShape(int Shape, double X, double Y, double Size) {
 TGlyph Zoom(int Shape, bool Hole) {
     return [=](double U, double V) {
         const double X = U - 0.5, Y = (V - 0.5) * GlyphHeight / GlyphWidth;
-        const bool In = InZoomShape(Shape, X, Y, 0.32) && !(Hole && InZoomShape(Shape, X, Y, 0.14));
+        // With a hole the new picture closes in from the edges round a shrinking shape of the old one.
+        const bool In = Hole ? !InZoomShape(Shape, X, Y, 0.2) : InZoomShape(Shape, X, Y, 0.32);
         return In ? NewPicture : OldPicture;
     };
 }
@@ -189,12 +191,12 @@ std::vector<TEntry> Entries() {
         {"Blinds down right", 21, Shutter(315)},
         {"Zoom diamond", 22, Zoom(2, false)},
         {"Zoom cross", 23, Zoom(3, false)},
-        {"Zoom square", 24, Zoom(1, false)},
-        {"Zoom circle", 25, Zoom(0, false)},
-        {"Zoom diamond ring", 26, Zoom(2, true)},
-        {"Zoom cross ring", 27, Zoom(3, true)},
-        {"Zoom square ring", 28, Zoom(1, true)},
-        {"Zoom circle ring", 29, Zoom(0, true)},
+        {"Zoom circle", 24, Zoom(1, false)},
+        {"Zoom square", 25, Zoom(0, false)},
+        {"Zoom diamond inward", 26, Zoom(2, true)},
+        {"Zoom cross inward", 27, Zoom(3, true)},
+        {"Zoom circle inward", 28, Zoom(1, true)},
+        {"Zoom square inward", 29, Zoom(0, true)},
         {"Liquid", 30, Liquid()},
         {"Stretch from left", 31, Stretch(true)},
         {"Stretch from top", 32, Stretch(false)},
