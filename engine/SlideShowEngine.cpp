@@ -16,6 +16,9 @@
 namespace {
 
 constexpr uint16_t ScriptContainerDepth = 1000;
+constexpr uint16_t FirstShowID = 1000;  // the "ScriptContainer" sprite; slides and sounds follow it
+// Kept free for the characters of the preloader and the navigation bar.
+constexpr uint16_t ReservedIDs = 256;
 constexpr uint16_t PreloaderDepth = 1;
 constexpr uint16_t ControllerDepthOffset = 100;
 const char* const PartNames[] = {"player", "preloader", "navigation bar"};
@@ -34,6 +37,51 @@ TSWFRGB ColorToRGB(TColorValue Color) {
                    static_cast<uint8_t>(Color >> 16));
 }
 
+// A movie the reader could not read whole: not an SWF movie at all, or cut short before its End tag. The
+// reader keeps a record it cannot parse as raw bytes, which are copied back as they were; in a slide that is
+// how the movie's own player would find it, but in a template part, which this program makes, such a record
+// is damage (RecordsMustParse). Returns what is wrong, or "" (an empty tag stream, as a template part may
+// be, included).
+std::string Damage(const TSWFStreamReader& Reader, bool RecordsMustParse) {
+    if (!Reader.IsValid) return "it is not an SWF movie";
+    if (!Reader.TagList.empty() && Reader.TagList.back()->TagID != 0) return "it ends before its End tag";
+    if (RecordsMustParse)
+        for (const auto& Tag : Reader.TagList)
+            if (Tag->TagID == TSWFByteCodeTag::RawTagID)
+                return "the tag at byte " + std::to_string(Tag->Position) + " of its body cannot be read";
+    return "";
+}
+
+// An action record holds at most 65535 bytes, so a longer text (the script of a show of some hundred
+// slides) is pushed in pieces, which the player joins with StringAdd before it defines the variable. The
+// pieces end at element borders, or at least between characters.
+void DefineLocalText(TFlashActionScript& Script, const std::string& Name, const std::string& Text) {
+    constexpr size_t PieceSize = 60000;
+    if (Text.size() <= PieceSize) {
+        Script.SetVar(Name, Text, true);
+        return;
+    }
+    Script.Push(Name);
+    for (size_t At = 0; At < Text.size();) {
+        size_t End = std::min(Text.size(), At + PieceSize);
+        if (End < Text.size()) {
+            const size_t Border = Text.rfind('<', End);
+            if (Border != std::string::npos && Border > At)
+                End = Border;
+            else
+                while (End > At + 1 && (static_cast<uint8_t>(Text[End]) & 0xC0) == 0x80) --End;
+        }
+        if (At == 0) {
+            Script.Push(Text.substr(0, End));  // joins the name's Push
+        } else {
+            Script.Actions().Add(std::make_unique<TSWFActionPush>())->AddValue(Text.substr(At, End - At));
+            Script.Actions().Add(std::make_unique<TSWFActionStringAdd>());
+        }
+        At = End;
+    }
+    Script.DefineLocal();
+}
+
 }  // namespace
 
 TSlideShowEngine::TSlideShowEngine(int32_t W, int32_t H, uint8_t Rate)
@@ -41,7 +89,7 @@ TSlideShowEngine::TSlideShowEngine(int32_t W, int32_t H, uint8_t Rate)
     Movie_ = std::make_unique<TFlashMovie>(0, 0, W, H, Rate, true);
     Movie_->SetCompressed(true);
     Movie_->SetVersion(8);
-    Movie_->NextCharacterID = 1000;
+    Movie_->NextCharacterID = FirstShowID;
     TFlashSprite* Container = Movie_->AddSprite();
     Movie_->PlaceObject(Container, ScriptContainerDepth)->SetName("ScriptContainer");
     LoadTemplate("");
@@ -60,7 +108,14 @@ void TSlideShowEngine::LoadTemplate(const std::string& Name) {
 
 // ---- Slides and sounds ------------------------------------------------------------------------------------
 
+void TSlideShowEngine::CheckIDsLeft() const {
+    // Character IDs are 16-bit: past the last one they would start again from 0 over the show's own.
+    if (Movie_->NextCharacterID < FirstShowID || Movie_->NextCharacterID > 0xFFFF - ReservedIDs)
+        throw ESWFError("The show holds more slides and sounds than one movie can take");
+}
+
 TSSObject* TSlideShowEngine::NewSlide() {
+    CheckIDsLeft();
     Slides.push_back(std::make_unique<TSSObject>());
     return Slides.back().get();
 }
@@ -79,7 +134,12 @@ TSSObject* TSlideShowEngine::AddSlide(const std::string& FileName, bool Fit) {
 TSSObject* TSlideShowEngine::AddImageSlide(const std::string& FileName, int32_t W, int32_t H,
                                            uint8_t FillMode) {
     TSSObject* Slide = NewSlide();
-    TFlashImage* Image = Movie_->AddImage(FileName);
+    TFlashImage* Image = nullptr;
+    try {
+        Image = Movie_->AddImage(FileName);
+    } catch (const ESWFError& E) {
+        throw ESWFError("The picture \"" + FileName + "\" cannot be made a slide: " + E.what());
+    }
     if (!Image->AsJPEG() && Image->HasBitmap() && Image->BMPReader().BitCount() == 32) Image->SetAsJPEG(true);
     if (!Image->AsJPEG()) Image->MakeLosslessData();
     if (FillMode == 3) {
@@ -100,7 +160,16 @@ TSSObject* TSlideShowEngine::AddImageSlide(const std::string& FileName, int32_t 
 }
 
 TSSObject* TSlideShowEngine::AddMovieSlide(const std::string& FileName, bool Fit) {
-    return AddExternalMovieSlide(*Movie_->AddExternalMovie(FileName, 3, true), Fit);
+    TFlashExternalMovie* Imported = nullptr;
+    std::string Fault;
+    try {
+        Imported = Movie_->AddExternalMovie(FileName, 3, true);
+        Fault = Damage(Imported->Reader(), false);
+    } catch (const ESWFError& E) {
+        Fault = E.what();
+    }
+    if (!Fault.empty()) throw ESWFError("The movie \"" + FileName + "\" cannot be made a slide: " + Fault);
+    return AddExternalMovieSlide(*Imported, Fit);
 }
 
 TSSObject* TSlideShowEngine::AddExternalMovieSlide(TFlashExternalMovie& Imported, bool Fit) {
@@ -122,11 +191,16 @@ TSSObject* TSlideShowEngine::AddExternalMovieSlide(TFlashExternalMovie& Imported
 }
 
 TSSSound* TSlideShowEngine::AddSound(const std::string& FileName) {
+    CheckIDsLeft();
     auto Sound = std::make_unique<TSSSound>();
     Sound->Index = static_cast<int32_t>(Sounds.size());
     TSSSound* P = Sound.get();
     Sounds.push_back(std::move(Sound));
     TFlashSound* Character = Movie_->AddSound(FileName);
+    // The sound reader leaves a file it cannot read empty; a show would play silence in its place.
+    if (Character->IsEmpty())
+        throw ESWFError("The sound \"" + FileName +
+                        "\" cannot be read: it is no MP3 or WAV file the movie can hold");
     Movie_->ExportAssets("Sound" + std::to_string(P->Index), Character->CharacterID());
     return P;
 }
@@ -142,6 +216,7 @@ int32_t TSlideShowEngine::TotalDuration() const {
 // ---- Composition ------------------------------------------------------------------------------------------
 
 void TSlideShowEngine::Compose() {
+    CheckIDsLeft();
     Movie_->SetWidth(Width);
     Movie_->SetHeight(Height);
     Movie_->SetFrameRate(FrameRate);
@@ -156,7 +231,7 @@ void TSlideShowEngine::Compose() {
         ScriptText(Slides, EndActionText(Loop, ReplayCount, EndLoadMovieURL, EndURL, EndURLTarget), Sounds);
     TFlashActionScript& Vars = Movie_->Sprites().Item(0)->FrameActions();
     Vars.Actions().Clear();
-    Vars.SetVar("script", Script, true);
+    DefineLocalText(Vars, "script", Script);
     Vars.SetVar("FPS", int64_t{FrameRate}, true);
     Vars.SetVar("syncToTime", SyncToTime, true);
     Vars.SetVar("endDuration", int64_t{EndDuration}, true);
@@ -182,6 +257,13 @@ void TSlideShowEngine::Compose() {
     else if (Preloader)
         Movie_->ShowFrame();  // the navigation bar's frames would otherwise close the content's frame
     Movie_->BuildBody();
+    Composed_ = true;
+}
+
+void TSlideShowEngine::SaveToFile(const std::string& FileName) {
+    // A show whose composing failed would make a movie without its player or its body.
+    if (!Composed_) throw ESWFError("The show is not composed; \"" + FileName + "\" is not written");
+    Movie_->SaveToFile(FileName);
 }
 
 uint32_t TSlideShowEngine::ReadPartLength(int Index) {
@@ -220,18 +302,28 @@ void TSlideShowEngine::MakeTemplateMovie(TMemoryStream& Target, uint32_t Length)
 
 TFlashExternalMovie* TSlideShowEngine::ImportPart(int Index, const std::string& ReplacementFile, uint8_t Mode,
                                                   bool AutoID) {
-    if (!ReplacementFile.empty() && std::filesystem::is_regular_file(ReplacementFile))
-        return Movie_->AddExternalMovie(ReplacementFile, Mode, AutoID);
-    const uint32_t Length = SeekTemplatePart(Index);
-    TMemoryStream Part;
-    MakeTemplateMovie(Part, Length);
-    Part.SetPosition(0);
+    const bool Replaced = !ReplacementFile.empty() && std::filesystem::is_regular_file(ReplacementFile);
+    const std::string Part = Replaced ? "file \"" + ReplacementFile + "\" of the " + PartNames[Index]
+                                      : std::string(PartNames[Index]) + " part of the player template";
+    // The lengths of the template's parts name the part themselves when they are cut short.
+    const uint32_t Length = Replaced ? 0 : SeekTemplatePart(Index);
+    TFlashExternalMovie* Imported = nullptr;
+    std::string Fault;
     try {
-        return Movie_->AddExternalMovie(Part, Mode, AutoID);
+        if (Replaced) {
+            Imported = Movie_->AddExternalMovie(ReplacementFile, Mode, AutoID);
+        } else {
+            TMemoryStream Stream;
+            MakeTemplateMovie(Stream, Length);
+            Stream.SetPosition(0);
+            Imported = Movie_->AddExternalMovie(Stream, Mode, AutoID);
+        }
+        Fault = Damage(Imported->Reader(), !Replaced);
     } catch (const ESWFError& E) {
-        throw ESWFError(std::string("The ") + PartNames[Index] +
-                        " part of the player template is damaged: " + E.what());
+        Fault = E.what();
     }
+    if (!Fault.empty()) throw ESWFError("The " + Part + " is damaged: " + Fault);
+    return Imported;
 }
 
 void TSlideShowEngine::StartIDRange(uint16_t Planned) {

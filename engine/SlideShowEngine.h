@@ -43,7 +43,8 @@ class TSlideShowEngine {
     bool ShowMute = false;
     bool ScreenModeSwitcher = false;
 
-    // Raises ESWFError when the template resource is not registered.
+    // Raises ESWFError when the template resource is not registered. Slides and sounds whose files cannot
+    // be read raise ESWFError naming the file.
     TSlideShowEngine(int32_t Width, int32_t Height, uint8_t FrameRate);
     ~TSlideShowEngine();
     TSlideShowEngine(const TSlideShowEngine&) = delete;
@@ -69,7 +70,9 @@ class TSlideShowEngine {
 
     // Builds the movie body: called once, after every slide, action and sound is in.
     void Compose();
-    void SaveToFile(const std::string& FileName) { Movie_->SaveToFile(FileName); }
+    // The composed movie, compressed; written beside FileName and renamed over it only when complete.
+    // Raises ESWFError when Compose has not succeeded, leaving any file of that name as it was.
+    void SaveToFile(const std::string& FileName);
     // The end of the last slide action plus EndDuration (ms).
     int32_t TotalDuration() const;
 
@@ -81,6 +84,8 @@ class TSlideShowEngine {
     void AddController();
 
   private:
+    // Raises ESWFError when the 16-bit character IDs are used up.
+    void CheckIDsLeft() const;
     TSSObject* NewSlide();
     void ExportSlide(const TSSObject& Slide);
     // Moves Template to the start of part Index (0 player, 1 preloader, 2 navigation bar) and returns
@@ -97,4 +102,5 @@ class TSlideShowEngine {
     TMemoryStream Template_;
     TColorValue BackgroundColor_ = 0;
     uint8_t ControllerAlpha_ = 100;
+    bool Composed_ = false;
 };

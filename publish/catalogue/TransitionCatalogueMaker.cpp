@@ -1,5 +1,5 @@
-// Writes the transition catalogue that comes with the application: "transitions.ini" and one 73 x 54 glyph
-// bitmap per effect, into the folder named on the command line.
+// Writes the transition catalogue that comes with the application: "transitions.ini", one 73 x 54 glyph
+// bitmap and one preview movie per effect, into the folder named on the command line.
 //
 // Every glyph shows the old picture (blue) giving way to the new one (orange) the way the effect does.
 
@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "TransitionPreview.h"
 
-struct TRGB {
-    uint8_t R, G, B;
-};
+namespace {
 
 constexpr int GlyphWidth = 73;
 constexpr int GlyphHeight = 54;
@@ -91,12 +89,13 @@ TGlyph Shutter(double Degrees) {
     };
 }
 
+// The zoom masks of the player: shape 0 a rectangle, 1 an ellipse, 2 a diamond, 3 a cross.
 bool InZoomShape(int Shape, double X, double Y, double Size) {
     switch (Shape) {
         case 0:
-            return std::hypot(X, Y) <= Size;
-        case 1:
             return std::abs(X) <= Size && std::abs(Y) <= Size;
+        case 1:
+            return std::hypot(X, Y) <= Size;
         case 2:
             return std::abs(X) + std::abs(Y) <= Size;
         default:
@@ -108,7 +107,8 @@ bool InZoomShape(int Shape, double X, double Y, double Size) {
 TGlyph Zoom(int Shape, bool Hole) {
     return [=](double U, double V) {
         const double X = U - 0.5, Y = (V - 0.5) * GlyphHeight / GlyphWidth;
-        const bool In = InZoomShape(Shape, X, Y, 0.32) && !(Hole && InZoomShape(Shape, X, Y, 0.14));
+        // With a hole the new picture closes in from the edges round a shrinking shape of the old one.
+        const bool In = Hole ? !InZoomShape(Shape, X, Y, 0.2) : InZoomShape(Shape, X, Y, 0.32);
         return In ? NewPicture : OldPicture;
     };
 }
@@ -191,12 +191,12 @@ std::vector<TEntry> Entries() {
         {"Blinds down right", 21, Shutter(315)},
         {"Zoom diamond", 22, Zoom(2, false)},
         {"Zoom cross", 23, Zoom(3, false)},
-        {"Zoom square", 24, Zoom(1, false)},
-        {"Zoom circle", 25, Zoom(0, false)},
-        {"Zoom diamond ring", 26, Zoom(2, true)},
-        {"Zoom cross ring", 27, Zoom(3, true)},
-        {"Zoom square ring", 28, Zoom(1, true)},
-        {"Zoom circle ring", 29, Zoom(0, true)},
+        {"Zoom circle", 24, Zoom(1, false)},
+        {"Zoom square", 25, Zoom(0, false)},
+        {"Zoom diamond inward", 26, Zoom(2, true)},
+        {"Zoom cross inward", 27, Zoom(3, true)},
+        {"Zoom circle inward", 28, Zoom(1, true)},
+        {"Zoom square inward", 29, Zoom(0, true)},
         {"Liquid", 30, Liquid()},
         {"Stretch from left", 31, Stretch(true)},
         {"Stretch from top", 32, Stretch(false)},
@@ -216,48 +216,6 @@ std::vector<TEntry> Entries() {
     };
 }
 
-void PutLE(std::string& Out, uint32_t Value, int Bytes) {
-    for (int I = 0; I < Bytes; ++I) Out += static_cast<char>((Value >> (8 * I)) & 0xFF);
-}
-
-// A 24-bit uncompressed bitmap, rows bottom-up and padded to four bytes.
-std::string BitmapFile(const TGlyph& Glyph) {
-    const uint32_t RowSize = (GlyphWidth * 3 + 3) / 4 * 4;
-    const uint32_t PixelBytes = RowSize * GlyphHeight;
-    std::string Out = "BM";
-    PutLE(Out, 54 + PixelBytes, 4);
-    PutLE(Out, 0, 4);
-    PutLE(Out, 54, 4);
-    PutLE(Out, 40, 4);
-    PutLE(Out, GlyphWidth, 4);
-    PutLE(Out, GlyphHeight, 4);
-    PutLE(Out, 1, 2);
-    PutLE(Out, 24, 2);
-    PutLE(Out, 0, 4);
-    PutLE(Out, PixelBytes, 4);
-    PutLE(Out, 2835, 4);  // 72 dpi
-    PutLE(Out, 2835, 4);
-    PutLE(Out, 0, 4);
-    PutLE(Out, 0, 4);
-    for (int Y = GlyphHeight - 1; Y >= 0; --Y) {
-        const size_t RowStart = Out.size();
-        for (int X = 0; X < GlyphWidth; ++X) {
-            const TRGB C = Glyph((X + 0.5) / GlyphWidth, (Y + 0.5) / GlyphHeight);
-            Out += static_cast<char>(C.B);
-            Out += static_cast<char>(C.G);
-            Out += static_cast<char>(C.R);
-        }
-        Out.append(RowSize - (Out.size() - RowStart), '\0');
-    }
-    return Out;
-}
-
-void WriteFile(const std::filesystem::path& Path, const std::string& Data) {
-    std::ofstream File(Path, std::ios::binary | std::ios::trunc);
-    File.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-    if (!File.flush()) throw std::runtime_error("cannot write " + Path.string());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,13 +228,18 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(Folder);
         const std::vector<TEntry> List = Entries();
         std::string Catalogue = "[Transitions]\r\nNum=" + std::to_string(List.size()) + "\r\n";
+        const std::filesystem::path Scratch = Folder / ".preview-pictures";
+        std::filesystem::create_directories(Scratch);
+        const auto [First, Second] = WritePreviewPictures(Scratch);
         for (size_t I = 0; I < List.size(); ++I) {
             const std::string FileName = List[I].Name + ".bmp";
-            WriteFile(Folder / FileName, BitmapFile(List[I].Glyph));
+            WriteFile(Folder / FileName, BitmapFile(GlyphWidth, GlyphHeight, List[I].Glyph));
+            WritePreviewMovie(Folder / (List[I].Name + ".swf"), List[I].Index, First, Second);
             Catalogue += "[Transition" + std::to_string(I) + "]\r\nFileName=" + FileName +
                          "\r\nIndex=" + std::to_string(List[I].Index) + "\r\n";
         }
-        // The catalogue last, so that its presence means the bitmaps are there.
+        std::filesystem::remove_all(Scratch);
+        // The catalogue last, so that its presence means the bitmaps and previews are there.
         WriteFile(Folder / "transitions.ini", Catalogue);
     } catch (const std::exception& E) {
         std::cerr << E.what() << "\n";

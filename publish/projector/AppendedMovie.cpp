@@ -44,7 +44,7 @@ std::optional<std::vector<uint8_t>> ReadAppendedMovie(const std::string& FileNam
     return Movie;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& FileName) {
+std::vector<uint8_t> ReadMovieFile(const std::string& FileName) {
     std::ifstream File(FileName, std::ios::binary | std::ios::ate);
     if (!File) throw ReadError(FileName);
     const std::streamoff End = File.tellg();

@@ -25,7 +25,7 @@ std::optional<TMoviePlace> FindAppendedMovie(const uint8_t (&Trailer)[8], uint64
 std::optional<std::vector<uint8_t>> ReadAppendedMovie(const std::string& FileName);
 
 // The whole of FileName; throws std::runtime_error when it cannot be read.
-std::vector<uint8_t> ReadWholeFile(const std::string& FileName);
+std::vector<uint8_t> ReadMovieFile(const std::string& FileName);
 
 struct TMovieFrame {
     int32_t Width = 550;  // pixels

@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
         if (auto Appended = ReadAppendedMovie("/proc/self/exe")) {
             Movie = std::move(*Appended);
         } else if (argc > 1) {
-            Movie = ReadWholeFile(argv[1]);
+            Movie = ReadMovieFile(argv[1]);
             Title = QFileInfo(QString::fromLocal8Bit(argv[1])).fileName();
         } else {
             return Fail(argc, argv,

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../template/ScriptListing.h"
+#include "SWFReader.h"
+#include "SWFTags.h"
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -59,6 +63,39 @@ TEST(TransitionCatalogue, EveryRecipeHasAnEntryAndAGlyph) {
     ASSERT_EQ(Recipes.size(), size_t{TransitionRecipeCount});
     EXPECT_EQ(*Recipes.begin(), 0);
     EXPECT_EQ(*Recipes.rbegin(), TransitionRecipeCount - 1);
+}
+
+// The preview beside each glyph: a movie of the effect's recipe between two pictures, the first standing a
+// second before the effect, which runs two seconds (none for the cut).
+TEST(TransitionCatalogue, EveryEntryHasAPreviewOfItsRecipe) {
+    const TIniTransitionCatalogue Catalogue(Folder + "transitions.ini");
+    ASSERT_EQ(Catalogue.Count(), TransitionRecipeCount + 1);
+    for (int32_t I = 0; I < Catalogue.Count(); ++I) {
+        std::string Name = Catalogue.FileName(I);
+        SCOPED_TRACE(Name);
+        Name.replace(Name.size() - 4, 4, ".swf");
+        TSWFStreamReader Reader(Folder + Name);
+        Reader.ReadTags(true, true);
+        ASSERT_TRUE(Reader.IsValid);
+        EXPECT_EQ(Reader.FrameSize.Right, 160 * 20);
+        std::string Script;
+        for (const auto& Tag : Reader.TagList)
+            if (auto* Sprite = dynamic_cast<TSWFDefineSprite*>(Tag->SWFObject);
+                Sprite && Sprite->SpriteID == 1000)
+                for (const auto& Inner : Sprite->ControlTags)
+                    if (auto* Frame = dynamic_cast<TSWFDoAction*>(Inner.get()))
+                        Script = Listing(Frame->Actions());
+
+        const int32_t Recipe = Catalogue.Index(I);
+        const bool Cut = Recipe < 0 || Recipe >= TransitionRecipeCount;
+        TSSObject First, Second;
+        First.AddAction(0, 1, 0, 1000, 0, 0)->AddFixedPosition(0, 0);
+        ApplyTransitionRecipe(Recipe, 160, 120, 2, First, Second, 1, Cut ? 0 : 2);
+        const std::string Expected = "<Slide0>" + First.AsText() + "</Slide0><Slide1>" + Second.AsText() +
+                                     "</Slide1><EndAction></EndAction>";
+        EXPECT_NE(Script.find("Push[\"script\" \"" + Expected + "\"]"), std::string::npos) << Script;
+        EXPECT_NE(Script.find("Push[\"endDuration\" 1000]"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// A 500-photo show composed by the slideshow engine the way the publishing pipeline fills it: photos of the
+// movie's size, each brought in by a transition recipe, and the template's parts. Compose plus the
+// compressed save, against zlib compressing the same body bytes in the same run.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "JPEGCodec.h"
+#include "SlideShowEngine.h"
+#include "TransitionRecipes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPhotos = 500, kWidth = 1024, kHeight = 768;
+
+// One noisy working copy of the movie's size, linked under 500 names, so the disk holds it once.
+const std::vector<std::string>& PhotoFiles() {
+    static const std::vector<std::string> Files = [] {
+        fs::path Dir = fs::temp_directory_path() / "pictavo-bench-engine-photos";
+        fs::create_directories(Dir);
+        fs::path First = Dir / "image0.jpg";
+        if (!fs::exists(First)) {
+            TBMPReader Photo;
+            Photo.Create(kWidth, kHeight, 24);
+            std::mt19937 Rng(11);
+            for (int32_t Y = 0; Y < Photo.Height(); ++Y) {
+                uint8_t* Row = Photo.ImageRow(Y);
+                for (int32_t X = 0; X < Photo.Width() * 3; ++X)
+                    Row[X] = static_cast<uint8_t>((X / 3 + 2 * Y) / 10 + Rng() % 80);
+            }
+            std::vector<uint8_t> JPEG = EncodeJPEG(Photo, 90);
+            std::ofstream(First, std::ios::binary)
+                .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
+        }
+        std::vector<std::string> Names;
+        for (int i = 0; i < kPhotos; ++i) {
+            fs::path Name = Dir / ("image" + std::to_string(i) + ".jpg");
+            if (!fs::exists(Name)) fs::create_hard_link(First, Name);
+            Names.push_back(Name.string());
+        }
+        return Names;
+    }();
+    return Files;
+}
+
+// Photo k shows 3 s after a 1 s transition, recipe k mod 46; the navigation bar and the preloader on.
+std::unique_ptr<TSlideShowEngine> FilledShow() {
+    auto Engine = std::make_unique<TSlideShowEngine>(kWidth, kHeight, 25);
+    Engine->Preloader = true;
+    Engine->EndDuration = 3000;
+    TSSObject* Previous = Engine->AddSlide(PhotoFiles()[0], false);
+    Previous->AddAction(0, 1, 0, 3, 0, 0)->AddFixedPosition(0, 0);
+    for (int k = 1; k < kPhotos; ++k) {
+        TSSObject* Slide = Engine->AddSlide(PhotoFiles()[k], false);
+        ApplyTransitionRecipe(k % TransitionRecipeCount, kWidth, kHeight, k + 1, *Previous, *Slide, 4 * k - 1,
+                              1);
+        Previous = Slide;
+    }
+    return Engine;
+}
+
+double Seconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+void BM_Engine500ComposeAndSave(benchmark::State& State) {
+    PhotoFiles();
+    // Sums over the iterations; the counters give their means.
+    double Compose = 0, ComposeAndSave = 0, Zlib = 0, Bytes = 0;
+    for (auto _ : State) {
+        auto Engine = FilledShow();
+        auto Start = std::chrono::steady_clock::now();
+        Engine->Compose();
+        Compose += Seconds(Start);
+        const fs::path Out = fs::temp_directory_path() / "pictavo-bench-engine.swf";
+        Engine->SaveToFile(Out.string());
+        ComposeAndSave += Seconds(Start);
+
+        // zlib alone on the very bytes the movie compressed.
+        TMemoryStream& Body = dynamic_cast<TMemoryStream&>(Engine->Movie().BodyStream());
+        std::vector<uint8_t> Packed(compressBound(Body.Bytes().size()));
+        uLongf Size = Packed.size();
+        Start = std::chrono::steady_clock::now();
+        if (compress2(Packed.data(), &Size, Body.Memory(), Body.Bytes().size(), Z_DEFAULT_COMPRESSION) !=
+            Z_OK) {
+            State.SkipWithError("compress2 failed");
+            return;
+        }
+        Zlib += Seconds(Start);
+        Bytes = static_cast<double>(Body.Bytes().size());
+        fs::remove(Out);
+    }
+    const double N = static_cast<double>(State.iterations());
+    State.counters["compose_s"] = Compose / N;
+    State.counters["compose_save_s"] = ComposeAndSave / N;
+    State.counters["zlib_s"] = Zlib / N;
+    State.counters["ratio_to_zlib"] = ComposeAndSave / Zlib;
+    State.counters["body_MB"] = Bytes / (1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Engine500ComposeAndSave)->Unit(benchmark::kSecond)->Iterations(2);
