@@ -199,9 +199,9 @@ Show.prototype.detach = function (slide) {
 // actions are over; those slides are then removed, which keeps long shows at a steady memory use.
 Show.prototype.noteCover = function (slide) {
     var p = this.properties(slide, slide.last);
-    if (p.alpha < 100 || p.rotation != 0 || p.xskew != 0 || p.yskew != 0) return;
-    var left = p.x + slide.width * (p.xcenter / 100) * (1 - p.xscale / 100);
-    var top = p.y + slide.height * (p.ycenter / 100) * (1 - p.yscale / 100);
+    if (p.alpha < 100 || p.rotation % 360 != 0 || p.xskew != 0 || p.yskew != 0) return;
+    var o = centreOnStage(slide, p);
+    var left = o.x - o.px * p.xscale / 100, top = o.y - o.py * p.yscale / 100;
     if (left > 0 || top > 0) return;
     if (left + slide.width * p.xscale / 100 < Stage.width || top + slide.height * p.yscale / 100 < Stage.height) return;
     for (var i = 0; i < this.slides.length; i++) {
@@ -213,7 +213,7 @@ Show.prototype.noteCover = function (slide) {
 
 // Every property of the slide at time t: actions apply in their order, later ones over earlier ones.
 Show.prototype.properties = function (slide, t) {
-    var p = {};
+    var p = {centred: false};
     for (var name in REST) p[name] = REST[name];
     for (var i = 0; i < slide.actions.length; i++) {
         var a = slide.actions[i];
@@ -221,22 +221,33 @@ Show.prototype.properties = function (slide, t) {
         if (a.restore && t >= a.start + a.duration) continue;
         var f = a.duration > 0 ? Math.min(1, (t - a.start) / a.duration) : 1;
         f = eased(f, a.ease);
+        var names = {};
         for (var k = 0; k < a.tweens.length; k++) {
             var tw = a.tweens[k];
             p[tw[0]] = tw[1] + (tw[2] - tw[1]) * f;
+            names[tw[0]] = true;
         }
+        if ((names.xcenter || names.ycenter) && (names.x || names.y)) p.centred = true;
     }
     return p;
 };
 
-// Scale, rotation and skew turn around the centre point; x and y place the slide's top-left corner.
+// Where the slide's centre point lands on the stage: an action that names a centre together with a position
+// places that point at x, y (a slide growing from the middle of the stage); otherwise x and y place the
+// slide's top-left corner and the centre is only the point that scaling and rotation turn around.
+function centreOnStage(slide, p) {
+    var px = slide.width * p.xcenter / 100, py = slide.height * p.ycenter / 100;
+    return p.centred ? {x: p.x, y: p.y, px: px, py: py} : {x: p.x + px, y: p.y + py, px: px, py: py};
+}
+
+// Scale, rotation and skew turn around the centre point.
 Show.prototype.apply = function (slide, p) {
     var sx = p.xscale / 100, sy = p.yscale / 100;
     var ay = (p.rotation + p.yskew) * DEG, ax = (p.rotation + p.xskew) * DEG;
     var a = sx * Math.cos(ay), b = sx * Math.sin(ay), c = -sy * Math.sin(ax), d = sy * Math.cos(ax);
-    var px = slide.width * p.xcenter / 100, py = slide.height * p.ycenter / 100;
-    slide.clip.transform.matrix = new flash.geom.Matrix(a, b, c, d, p.x + px - (a * px + c * py),
-                                                        p.y + py - (b * px + d * py));
+    var o = centreOnStage(slide, p);
+    slide.clip.transform.matrix = new flash.geom.Matrix(a, b, c, d, o.x - (a * o.px + c * o.py),
+                                                        o.y - (b * o.px + d * o.py));
     slide.color.setTransform({ra: 100, rb: p.rcolor, ga: 100, gb: p.gcolor, ba: 100, bb: p.bcolor,
                               aa: p.alpha, ab: 0});
 };

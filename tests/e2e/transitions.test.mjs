@@ -221,9 +221,8 @@ test('the second half of the recipes and the default recipe', async () => {
 });
 
 // The recipe names a centre of 50 % and places the slide at half the movie's size: the slide's middle on
-// the stage's middle. The player places the slide's top-left corner at x and y whatever the centre, so the
-// photo ends a quarter of the stage off; reported to the player's owner.
-test('recipe 33 grows from the middle of the stage, turning, to the whole photo', { todo: 'the player places x and y as the top-left corner even with a centre' }, async () => {
+// the stage's middle, so the photo ends covering the whole stage.
+test('recipe 33 grows from the middle of the stage, turning, to the whole photo', async () => {
     assert.deepEqual(await playRecipes('spin', [33]), []);
 });
 
