@@ -358,7 +358,8 @@ function rect(mc, x, y, w, h) {
     polygon(mc, [x, y, x + w, y, x + w, y + h, x, y + h]);
 }
 
-// Shape 0 a rectangle, 1 an ellipse, 2 a diamond, 3 a cross, centred on (cx, cy) with half sizes rx, ry.
+// Shape 0 a rectangle, 1 an ellipse, 2 a diamond, 3 a five-pointed star (points up, inner corners at half the
+// outer radius), centred on (cx, cy) with half sizes rx, ry.
 function zoomShape(mc, shape, cx, cy, rx, ry) {
     if (shape == 1) {
         var pts = [];
@@ -367,10 +368,12 @@ function zoomShape(mc, shape, cx, cy, rx, ry) {
     } else if (shape == 2) {
         polygon(mc, [cx, cy - ry, cx + rx, cy, cx, cy + ry, cx - rx, cy]);
     } else if (shape == 3) {
-        var tx = rx / 3, ty = ry / 3;
-        polygon(mc, [cx - tx, cy - ry, cx + tx, cy - ry, cx + tx, cy - ty, cx + rx, cy - ty, cx + rx, cy + ty,
-                     cx + tx, cy + ty, cx + tx, cy + ry, cx - tx, cy + ry, cx - tx, cy + ty, cx - rx, cy + ty,
-                     cx - rx, cy - ty, cx - tx, cy - ty]);
+        var star = [];
+        for (var k = 0; k < 10; k++) {
+            var r = k % 2 == 0 ? 1 : 0.5, b = (k * 36 - 90) * DEG;
+            star.push(cx + rx * r * Math.cos(b), cy + ry * r * Math.sin(b));
+        }
+        polygon(mc, star);
     } else {
         rect(mc, cx - rx, cy - ry, 2 * rx, 2 * ry);
     }

@@ -89,7 +89,23 @@ TGlyph Shutter(double Degrees) {
     };
 }
 
-// The zoom masks of the player: shape 0 a rectangle, 1 an ellipse, 2 a diamond, 3 a cross.
+// A five-pointed star with its top point up and its inner corners at half the outer radius Size.
+bool InStar(double X, double Y, double Size) {
+    double Corners[10][2];
+    for (int K = 0; K < 10; ++K) {
+        const double R = K % 2 == 0 ? Size : Size / 2, B = (K * 36 - 90) * Pi / 180;
+        Corners[K][0] = R * std::cos(B);
+        Corners[K][1] = R * std::sin(B);
+    }
+    bool Inside = false;
+    for (int I = 0, J = 9; I < 10; J = I++) {
+        const double *A = Corners[I], *C = Corners[J];
+        if ((A[1] > Y) != (C[1] > Y) && X < (C[0] - A[0]) * (Y - A[1]) / (C[1] - A[1]) + A[0]) Inside = !Inside;
+    }
+    return Inside;
+}
+
+// The zoom masks of the player: shape 0 a rectangle, 1 an ellipse, 2 a diamond, 3 a star.
 bool InZoomShape(int Shape, double X, double Y, double Size) {
     switch (Shape) {
         case 0:
@@ -99,8 +115,7 @@ bool InZoomShape(int Shape, double X, double Y, double Size) {
         case 2:
             return std::abs(X) + std::abs(Y) <= Size;
         default:
-            return std::min(std::abs(X), std::abs(Y)) <= Size / 3 &&
-                   std::max(std::abs(X), std::abs(Y)) <= Size;
+            return InStar(X, Y, Size * 1.3);
     }
 }
 
@@ -190,11 +205,11 @@ std::vector<TEntry> Entries() {
         {"Blinds down left", 20, Shutter(225)},
         {"Blinds down right", 21, Shutter(315)},
         {"Zoom diamond", 22, Zoom(2, false)},
-        {"Zoom cross", 23, Zoom(3, false)},
+        {"Zoom star", 23, Zoom(3, false)},
         {"Zoom circle", 24, Zoom(1, false)},
         {"Zoom square", 25, Zoom(0, false)},
         {"Zoom diamond inward", 26, Zoom(2, true)},
-        {"Zoom cross inward", 27, Zoom(3, true)},
+        {"Zoom star inward", 27, Zoom(3, true)},
         {"Zoom circle inward", 28, Zoom(1, true)},
         {"Zoom square inward", 29, Zoom(0, true)},
         {"Liquid", 30, Liquid()},
