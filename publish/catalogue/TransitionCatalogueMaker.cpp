@@ -100,7 +100,8 @@ bool InStar(double X, double Y, double Size) {
     bool Inside = false;
     for (int I = 0, J = 9; I < 10; J = I++) {
         const double *A = Corners[I], *C = Corners[J];
-        if ((A[1] > Y) != (C[1] > Y) && X < (C[0] - A[0]) * (Y - A[1]) / (C[1] - A[1]) + A[0]) Inside = !Inside;
+        if ((A[1] > Y) != (C[1] > Y) && X < (C[0] - A[0]) * (Y - A[1]) / (C[1] - A[1]) + A[0])
+            Inside = !Inside;
     }
     return Inside;
 }
