@@ -1,6 +1,7 @@
 #include "SlideShowEngine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -40,11 +41,16 @@ void RegisterTestTemplate() {
                                    PartTagStream("CONTROLLER", 5)}));
 }
 
+// A file of this test process in the temporary folder: test cases run side by side, each in its own process.
+fs::path TempPath(const std::string& Name) {
+    return fs::temp_directory_path() / ("pictavo-engine-" + std::to_string(getpid()) + "-" + Name);
+}
+
 std::string PhotoFile() {
     static const std::string Path = [] {
         const uint8_t Red[3] = {200, 0, 0}, Blue[3] = {0, 0, 200};
         std::vector<uint8_t> JPEG = TwoColourJPEG(32, 24, Red, Blue);
-        fs::path P = fs::temp_directory_path() / "pictavo-engine-photo.jpg";
+        fs::path P = TempPath("photo.jpg");
         std::ofstream(P, std::ios::binary)
             .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
         return P.string();
@@ -53,7 +59,7 @@ std::string PhotoFile() {
 }
 
 fs::path WriteTestFile(const std::string& Name, const std::vector<uint8_t>& Bytes) {
-    const fs::path P = fs::temp_directory_path() / ("pictavo-engine-" + Name);
+    const fs::path P = TempPath(Name);
     std::ofstream(P, std::ios::binary)
         .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
     return P;
@@ -446,7 +452,7 @@ TEST_F(SlideShowEngineTest, UnreadableSlidesAndSoundsNameTheirFile) {
         {WriteTestFile("noise.mp3", Garbage).string(), [](auto& E, const auto& F) { E.AddSound(F); }},
         {WriteTestFile("song.ogg", Garbage).string(), [](auto& E, const auto& F) { E.AddSound(F); }},
     };
-    const fs::path Target = fs::temp_directory_path() / "pictavo-engine-unwritten.swf";
+    const fs::path Target = TempPath("unwritten.swf");
     for (const Case& C : Cases) {
         fs::remove(Target);
         TSlideShowEngine Engine(64, 48, 12);
@@ -548,7 +554,7 @@ TEST_F(SlideShowEngineTest, MovieSlidesAreFittedWhenBothSidesDiffer) {
         TFlashMovie Clip(0, 0, C.W, C.H, 12, true);
         Clip.PlaceObject(Clip.AddRectangle(0, 0, C.W, C.H), 1);
         Clip.ShowFrame();
-        const fs::path File = fs::temp_directory_path() / "pictavo-engine-Clip.SWF";
+        const fs::path File = TempPath("Clip.SWF");
         Clip.SaveToFile(File.string());
 
         TSlideShowEngine Engine(640, 480, 12);
