@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "JPEGCodec.h"
+#include "BenchSupport.h"
 #include "SlideShowEngine.h"
 #include "TransitionRecipes.h"
 
@@ -21,33 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kPhotos = 500, kWidth = 1024, kHeight = 768;
 
-// One noisy working copy of the movie's size, linked under 500 names, so the disk holds it once.
+// One noisy working copy of the movie's size, linked under 500 names.
 const std::vector<std::string>& PhotoFiles() {
-    static const std::vector<std::string> Files = [] {
-        fs::path Dir = fs::temp_directory_path() / "pictavo-bench-engine-photos";
-        fs::create_directories(Dir);
-        fs::path First = Dir / "image0.jpg";
-        if (!fs::exists(First)) {
-            TBMPReader Photo;
-            Photo.Create(kWidth, kHeight, 24);
-            std::mt19937 Rng(11);
-            for (int32_t Y = 0; Y < Photo.Height(); ++Y) {
-                uint8_t* Row = Photo.ImageRow(Y);
-                for (int32_t X = 0; X < Photo.Width() * 3; ++X)
-                    Row[X] = static_cast<uint8_t>((X / 3 + 2 * Y) / 10 + Rng() % 80);
-            }
-            std::vector<uint8_t> JPEG = EncodeJPEG(Photo, 90);
-            std::ofstream(First, std::ios::binary)
-                .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
-        }
-        std::vector<std::string> Names;
-        for (int i = 0; i < kPhotos; ++i) {
-            fs::path Name = Dir / ("image" + std::to_string(i) + ".jpg");
-            if (!fs::exists(Name)) fs::create_hard_link(First, Name);
-            Names.push_back(Name.string());
-        }
-        return Names;
-    }();
+    static const std::vector<std::string> Files =
+        bench::LinkedNoisyPhotos("pictavo-bench-engine-photos", "image", kPhotos, kWidth, kHeight, 90, 11);
     return Files;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BMPReader.h"
+#include "BenchSupport.h"
 #include "JPEGCodec.h"
 #include "SlideshowPublisher.h"
 #include "VipsPictureTool.h"
@@ -23,18 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kPhotos = 100;
 constexpr int kWidth = 640, kHeight = 480;
-
-double PeakMemoryMB() {
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 const fs::path& BenchFolder() {
     static const fs::path Dir = fs::temp_directory_path() / "pictavo-bench-publish";
@@ -69,8 +58,7 @@ const std::vector<std::string>& WorkingCopies() {
             }
             const fs::path Source = Dir / ("photo" + std::to_string(i) + ".jpg");
             const std::vector<uint8_t> JPEG = EncodeJPEG(Photo, 92);
-            std::ofstream(Source, std::ios::binary)
-                .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
+            bench::WriteBytes(Source, JPEG);
             Tool.MakeWorkingCopy(Source.string(), Copy.string(), kWidth, kHeight, 85, 0, 0);
         }
         return Names;
@@ -92,10 +80,7 @@ const std::vector<std::string>& BaselineCopies() {
             std::ifstream In(Progressive, std::ios::binary);
             const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)),
                                              std::istreambuf_iterator<char>());
-            const std::vector<uint8_t> Baseline = ConvertToBaselineJPEG(Bytes, Progressive);
-            std::ofstream(Copy, std::ios::binary)
-                .write(reinterpret_cast<const char*>(Baseline.data()),
-                       static_cast<std::streamsize>(Baseline.size()));
+            bench::WriteBytes(Copy, ConvertToBaselineJPEG(Bytes, Progressive));
         }
         return Names;
     }();
@@ -178,12 +163,12 @@ void BM_PublishVsGzip(benchmark::State& State) {
     uint64_t MovieBytes = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : State) {
-        ResetPeakMemory();
-        BaseMB = PeakMemoryMB();
+        bench::ResetPeakMemory();
+        BaseMB = bench::PeakMemoryMB();
         const auto T0 = Clock::now();
         TSlideshowPublisher(Slides, Music, Options, Environment).Publish();
         const auto T1 = Clock::now();
-        PeakMB = std::max(PeakMB, PeakMemoryMB());
+        PeakMB = std::max(PeakMB, bench::PeakMemoryMB());
         const uint64_t Gzipped = GzipFiles(Copies, (Dir / "out" / "copies.gz").string());
         const auto T2 = Clock::now();
         benchmark::DoNotOptimize(Gzipped);

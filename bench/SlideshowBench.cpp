@@ -13,57 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "FlashImage.h"
 #include "FlashMovie.h"
 #include "FlashShape.h"
 #include "FlashSprite.h"
-#include "JPEGCodec.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kSlides = 500;
 
-// Peak resident memory in MB since the last ResetPeakMemory.
-double PeakMemoryMB() {
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// One noisy photo of about 1 MB, linked under 500 names, so the disk holds it once.
+// One noisy photo of about 1 MB, linked under 500 names.
 const std::vector<std::string>& SlideFiles() {
-    static const std::vector<std::string> Files = [] {
-        fs::path Dir = fs::temp_directory_path() / "pictavo-bench-slides";
-        fs::create_directories(Dir);
-        fs::path First = Dir / "slide0.jpg";
-        if (!fs::exists(First)) {
-            TBMPReader Photo;
-            Photo.Create(1280, 960, 24);
-            std::mt19937 Rng(7);
-            for (int32_t Y = 0; Y < Photo.Height(); ++Y) {
-                uint8_t* Row = Photo.ImageRow(Y);
-                for (int32_t X = 0; X < Photo.Width() * 3; ++X)
-                    Row[X] = static_cast<uint8_t>((X / 3 + Y) / 8 + Rng() % 96);
-            }
-            std::vector<uint8_t> JPEG = EncodeJPEG(Photo, 92);
-            std::ofstream(First, std::ios::binary)
-                .write(reinterpret_cast<const char*>(JPEG.data()), static_cast<std::streamsize>(JPEG.size()));
-        }
-        std::vector<std::string> Names;
-        for (int i = 0; i < kSlides; ++i) {
-            fs::path Name = Dir / ("slide" + std::to_string(i) + ".jpg");
-            if (!fs::exists(Name)) fs::create_hard_link(First, Name);
-            Names.push_back(Name.string());
-        }
-        return Names;
-    }();
+    static const std::vector<std::string> Files =
+        bench::LinkedNoisyPhotos("pictavo-bench-slides", "slide", kSlides, 1280, 960, 92, 7);
     return Files;
 }
 
@@ -91,9 +55,9 @@ void BM_Slideshow500BuildAndSave(benchmark::State& State) {
     SlideFiles();
     double PeakBeforeBuild = 0, Build = 0, BuildAndSave = 0, Zlib = 0, Bytes = 0;
     for (auto _ : State) {
-        ResetPeakMemory();
+        bench::ResetPeakMemory();
         auto Movie = SlideshowMovie();
-        PeakBeforeBuild = PeakMemoryMB();
+        PeakBeforeBuild = bench::PeakMemoryMB();
 
         auto Start = std::chrono::steady_clock::now();
         Movie->BuildBody();
