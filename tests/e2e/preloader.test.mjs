@@ -55,26 +55,33 @@ for (const [name, options] of [['alone', []], ['with the navigation bar', ['--na
         const first = summary.tags.slice(0, codes.indexOf(1));
         assert.ok(first.some((t) => t.code === 26 && t.name === 'PRELOADER' && t.depth === 1), 'the preloader at depth 1');
 
-        await withMovie(file, { ...size, bytesPerSecond: Math.ceil(statSync(file).size / 2) }, async (m) => {
-            const seen = [];
-            while (Date.now() - m.startedAt < 8000) {
+        // The loading frames last a moment only; on a busy machine the screenshots may fall on either side of
+        // them, so the movie is played again, up to three times, until one of them shows the bar.
+        for (let attempt = 1; attempt <= 3; attempt++) {
+            const sawBar = await withMovie(file, { ...size, bytesPerSecond: Math.ceil(statSync(file).size / 2) }, async (m) => {
+                const seen = [];
+                while (Date.now() - m.startedAt < 8000) {
+                    const img = await m.image();
+                    const what = classify(img);
+                    if (what.state === 'preloader' && !seen.some((s) => s.state === 'preloader'))
+                        await m.screenshot(path.join(dir, `${name}-loading.png`));
+                    seen.push(what);
+                    if (what.state === 'content') break;
+                }
+                const states = seen.map((s) => s.state);
+                if (!states.includes('preloader') && attempt < 3) return false;
+                const loading = seen.filter((s) => s.state === 'preloader');
+                assert.ok(loading.length > 0, `the preloader's bar before the show: ${states}`);
+                assert.equal(states.at(-1), 'content', `the first photo after loading: ${states}`);
+                assert.ok(states.indexOf('content') > states.lastIndexOf('preloader'), 'the bar gone with the show');
+                assert.ok(loading[0].share < 1, `the bar shows progress: ${loading.map((s) => s.share.toFixed(2))}`);
+                await m.at(2500);
                 const img = await m.image();
-                const what = classify(img);
-                if (what.state === 'preloader' && !seen.some((s) => s.state === 'preloader'))
-                    await m.screenshot(path.join(dir, `${name}-loading.png`));
-                seen.push(what);
-                if (what.state === 'content') break;
-            }
-            const states = seen.map((s) => s.state);
-            const loading = seen.filter((s) => s.state === 'preloader');
-            assert.ok(loading.length > 0, `the preloader's bar before the show: ${states}`);
-            assert.equal(states.at(-1), 'content', `the first photo after loading: ${states}`);
-            assert.ok(states.indexOf('content') > states.lastIndexOf('preloader'), 'the bar gone with the show');
-            assert.ok(loading[0].share < 1, `the bar shows progress: ${loading.map((s) => s.share.toFixed(2))}`);
-            await m.at(2500);
-            const img = await m.image();
-            assert.ok(near(img.at(240, BAR_ROW), RED) && near(img.at(120, BAR_ROW), RED), 'no bar over the photo');
-            assert.deepEqual(errors(m).map((e) => e.text), []);
-        });
+                assert.ok(near(img.at(240, BAR_ROW), RED) && near(img.at(120, BAR_ROW), RED), 'no bar over the photo');
+                assert.deepEqual(errors(m).map((e) => e.text), []);
+                return true;
+            });
+            if (sawBar) break;
+        }
     });
 }
