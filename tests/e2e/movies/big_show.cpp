@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // The probes for the player's pace: how many frames it plays per second of wall time, and how many slides it
 // keeps attached once the last one is shown.
 static void AddPaceProbe(TSlideShowEngine& Engine, const std::string& Last) {
-    const std::string Probe = R"(
+    const std::string Probe = "var lastSlide = \"pictavo_" + Last + "\";" + R"(
 var pace = _root.createEmptyMovieClip("paceProbe", 7);
 pace.frames = 0;
 pace.onEnterFrame = function () {
@@ -41,7 +41,7 @@ pace.onEnterFrame = function () {
     if (show.paused || show.halted) return;
     this.frames++;
     if (this.frames % 25 == 0) trace("pace " + this.frames + " " + show.time + " " + getTimer() + " " + this.ticking);
-    if (this.seen || _root.pictavo_)" + Last + R"( == undefined) return;
+    if (this.seen || _root[lastSlide] == undefined) return;
     this.seen = true;
     var attached = 0;
     for (var name in _root) if (name.substr(0, 13) == "pictavo_Slide") attached++;
