@@ -5,6 +5,8 @@
 //    the player's own per-frame work (its tick) within them;
 //  - seek: a show of SEEK_SLIDES such photos, moved from its stop point to just before its last photo; the
 //    wall time from the seek to the trace of the last photo on the stage.
+// In headless Chromium on a loaded test machine Ruffle gets only about five animation frames a second, so
+// ms_per_frame cannot fall below some 200 ms whatever the show; player_ms_per_frame is the player's own share.
 // Both report how many slides were attached when the last photo showed (memory stays flat when that is small).
 // Build directories given after the counts are measured side by side in one run (to compare two players,
 // build e2e_big_show in each); without them, PICTAVO_BUILD_DIR or build.
