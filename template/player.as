@@ -9,6 +9,7 @@
 var LAYER_DEPTH = 2000 - 16384;  // script depth of layer 0: timeline depth 2000
 var MASK_DEPTH = LAYER_DEPTH + 8000;  // a slide's reveal mask: above every layer, below the bar
 var SCRATCH_DEPTH = 1048000;     // a clip is moved here before removal, which works only at positive depths
+var MEASURE_DEPTH = SCRATCH_DEPTH - 1;  // a slide attached only to read its size
 var DEG = Math.PI / 180;
 
 // The value of every property when no action names it.
@@ -79,7 +80,8 @@ function tileOrder(effect) {
 
 function readSlide(node, index) {
     var slide = {index: index, name: node.nodeName, actions: [], first: 0, last: 0, layer: 0, clip: null,
-                 width: 0, height: 0, mask: null, hideAt: Number.POSITIVE_INFINITY, settled: false};
+                 width: 0, height: 0, measured: false, cover: undefined, mask: null,
+                 takenAt: Number.POSITIVE_INFINITY, shownAt: -1, settled: false};
     for (var i = 0; i < node.childNodes.length; i++) {
         var a = node.childNodes[i];
         if (a.nodeName != "Action") continue;
@@ -104,7 +106,7 @@ function readSound(node, index) {
         var a = node.childNodes[i];
         if (a.nodeName != "Action") continue;
         sound.actions.push({start: num(a.attributes.start, 0), duration: num(a.attributes.duration, 0),
-                            playing: null});
+                            playing: null, sound: sound});
     }
     return sound;
 }
@@ -128,10 +130,14 @@ function Show(vars) {
     this.ending = [];
     this.replays = 0;
     this.parse(String(vars.script));
+    this.schedule();
     this.total = this.endDuration;
     var last = 0;
     for (var k = 0; k < this.slides.length; k++) last = Math.max(last, this.slides[k].last);
     this.total += last;
+    this.onStage = [];
+    this.frame = 0;
+    this.playing = [];
     this.rewind();
 }
 
@@ -151,9 +157,35 @@ Show.prototype.parse = function (text) {
     }
 };
 
+// Everything a frame needs to find its slides and sounds without looking at the whole show, worked out once.
+// The slides are put in the order they begin (slides that begin together keep the script's order), so the
+// slides begun by a time are the ones before a binary search's answer. A layer holds one slide: the one
+// begun later takes it over for good, so each slide's takenAt is when the next slide on its layer begins.
+// maxLayer[k] is the highest layer of the first k + 1 slides: once a finished cover lies on a layer at least
+// that high, none of them can be seen. Sound actions are put in the order they start, for a cursor.
+Show.prototype.schedule = function () {
+    for (var i = 0; i < this.slides.length; i++) this.slides[i].seq = i;
+    this.slides.sort(function (a, b) {
+        return a.first != b.first ? a.first - b.first : a.seq - b.seq;
+    });
+    var onLayer = {};
+    this.maxLayer = [];
+    for (var k = 0; k < this.slides.length; k++) {
+        var slide = this.slides[k], before = onLayer[slide.layer];
+        if (before != undefined) before.takenAt = slide.first;
+        onLayer[slide.layer] = slide;
+        this.maxLayer.push(k == 0 ? slide.layer : Math.max(this.maxLayer[k - 1], slide.layer));
+    }
+    this.soundActions = [];
+    for (var s = 0; s < this.sounds.length; s++)
+        for (var j = 0; j < this.sounds[s].actions.length; j++) this.soundActions.push(this.sounds[s].actions[j]);
+    this.soundActions.sortOn("start", Array.NUMERIC);
+};
+
 // Back to the start of the show: nothing on the stage, no sound playing.
 Show.prototype.rewind = function () {
-    for (var i = 0; i < this.slides.length; i++) this.detach(this.slides[i]);
+    for (var i = 0; i < this.onStage.length; i++) this.detach(this.onStage[i]);
+    this.onStage = [];
     this.stopSounds();
     this.time = 0;
     this.nextStop = 0;
@@ -163,13 +195,6 @@ Show.prototype.rewind = function () {
 };
 
 Show.prototype.attach = function (slide) {
-    // A layer holds one slide: the one begun later takes it over for good.
-    for (var i = 0; i < this.slides.length; i++) {
-        var other = this.slides[i];
-        if (other == slide || other.clip == null || other.layer != slide.layer) continue;
-        other.hideAt = Math.min(other.hideAt, slide.first);
-        this.detach(other);
-    }
     slide.clip = _root.attachMovie(slide.name, "pictavo_" + slide.name, LAYER_DEPTH + slide.layer);
     slide.settled = false;
     if (slide.clip == undefined) {
@@ -177,11 +202,18 @@ Show.prototype.attach = function (slide) {
         return;
     }
     slide.color = new Color(slide.clip);
-    if (slide.width == 0 && slide.height == 0) {
-        slide.width = slide.clip._width;
-        slide.height = slide.clip._height;
-        this.noteCover(slide);
-    }
+    this.measure(slide);
+};
+
+// A slide's size, read once from its clip; a slide not on the stage is attached for the moment it takes.
+Show.prototype.measure = function (slide) {
+    if (slide.measured) return;
+    slide.measured = true;
+    var clip = slide.clip != null ? slide.clip : _root.attachMovie(slide.name, "pictavo_measure", MEASURE_DEPTH);
+    if (clip == undefined) return;
+    slide.width = clip._width;
+    slide.height = clip._height;
+    if (clip != slide.clip) clip.removeMovieClip();
 };
 
 Show.prototype.removeClip = function (clip) {
@@ -195,20 +227,18 @@ Show.prototype.detach = function (slide) {
     slide.clip = null;
 };
 
-// A slide whose final picture covers the stage hides every earlier slide on a layer not above it once its own
-// actions are over; those slides are then removed, which keeps long shows at a steady memory use.
-Show.prototype.noteCover = function (slide) {
-    var p = this.properties(slide, slide.last);
-    if (p.alpha < 100 || p.rotation % 360 != 0 || p.xskew != 0 || p.yskew != 0) return;
-    var o = centreOnStage(slide, p);
+// Whether the slide's final picture covers the stage. Once its actions are over, such a slide hides every
+// slide begun before it on a layer not above it; those slides leave the stage, which keeps long shows at a
+// steady memory use.
+Show.prototype.covers = function (slide) {
+    if (slide.cover != undefined) return slide.cover;
+    this.measure(slide);
+    var p = this.properties(slide, slide.last), o = centreOnStage(slide, p);
     var left = o.x - o.px * p.xscale / 100, top = o.y - o.py * p.yscale / 100;
-    if (left > 0 || top > 0) return;
-    if (left + slide.width * p.xscale / 100 < Stage.width || top + slide.height * p.yscale / 100 < Stage.height) return;
-    for (var i = 0; i < this.slides.length; i++) {
-        var other = this.slides[i];
-        if (other == slide) break;
-        if (other.layer <= slide.layer) other.hideAt = Math.min(other.hideAt, slide.last);
-    }
+    slide.cover = p.alpha >= 100 && p.rotation % 360 == 0 && p.xskew == 0 && p.yskew == 0 && left <= 0 &&
+                  top <= 0 && left + slide.width * p.xscale / 100 >= Stage.width &&
+                  top + slide.height * p.yscale / 100 >= Stage.height;
+    return slide.cover;
 };
 
 // Every property of the slide at time t: actions apply in their order, later ones over earlier ones.
@@ -252,15 +282,46 @@ Show.prototype.apply = function (slide, p) {
                               aa: p.alpha, ab: 0});
 };
 
+// The slides on the stage at time t, the latest begun first. Walking back from the latest slide begun by t,
+// a slide is seen unless a later one has taken its layer or a finished cover lies on a layer not below it;
+// the walk ends once every slide left lies under such a cover. It therefore visits about as many slides as
+// are seen, however long the show and wherever t lies in it.
+Show.prototype.visibleAt = function (t) {
+    var lo = 0, hi = this.slides.length;
+    while (lo < hi) {
+        var mid = Math.floor((lo + hi) / 2);
+        if (this.slides[mid].first <= t) lo = mid + 1;
+        else hi = mid;
+    }
+    var seen = [], cover = Number.NEGATIVE_INFINITY;
+    for (var k = lo - 1; k >= 0 && this.maxLayer[k] > cover; k--) {
+        var slide = this.slides[k];
+        if (slide.layer <= cover) continue;
+        if (t < slide.takenAt) seen.push(slide);
+        // A slide taken over at the moment it begins was never seen and covers nothing.
+        if (t >= slide.last && slide.first < slide.takenAt && this.covers(slide)) cover = slide.layer;
+    }
+    return seen;
+};
+
+// Only the slides seen at t are attached: those no longer seen leave the stage first, so that a slide taking
+// over a layer finds its depth free.
 Show.prototype.drawSlides = function (t) {
-    for (var i = 0; i < this.slides.length; i++) {
-        var slide = this.slides[i];
-        if (t < slide.first || t >= slide.hideAt) {
-            if (slide.clip != null) this.detach(slide);
-            continue;
+    var seen = this.visibleAt(t), stamp = ++this.frame, kept = [];
+    for (var i = 0; i < seen.length; i++) seen[i].shownAt = stamp;
+    for (var j = 0; j < this.onStage.length; j++) {
+        if (this.onStage[j].shownAt == stamp) kept.push(this.onStage[j]);
+        else this.detach(this.onStage[j]);
+    }
+    this.onStage = kept;
+    for (var k = seen.length - 1; k >= 0; k--) {
+        var slide = seen[k];
+        if (slide.clip == null) {
+            this.attach(slide);
+            if (slide.clip == null) continue;
+            this.onStage.push(slide);
         }
-        if (slide.clip == null) this.attach(slide);
-        if (slide.clip == null || (slide.settled && t >= slide.last)) continue;
+        if (slide.settled && t >= slide.last) continue;
         this.apply(slide, this.properties(slide, t));
         this.reveal(slide, t);
         slide.settled = t >= slide.last;
@@ -268,29 +329,39 @@ Show.prototype.drawSlides = function (t) {
 };
 
 Show.prototype.stopSounds = function () {
-    for (var i = 0; i < this.sounds.length; i++) {
-        var acts = this.sounds[i].actions;
-        for (var k = 0; k < acts.length; k++) {
-            if (acts[k].playing != null) acts[k].playing.stop("Sound" + this.sounds[i].index);
-            acts[k].playing = null;
-        }
+    for (var i = 0; i < this.playing.length; i++) {
+        var a = this.playing[i];
+        a.playing.stop("Sound" + a.sound.index);
+        a.playing = null;
     }
+    this.playing = [];
+    this.nextSound = 0;
+    this.soundTime = 0;
 };
 
+// A cursor passes each sound action once as the clock moves on, starting those still running; a frame looks
+// only at the actions it passes and at those playing. When the clock goes back, everything starts over.
 Show.prototype.playSounds = function (t) {
-    for (var i = 0; i < this.sounds.length; i++) {
-        var sound = this.sounds[i];
-        for (var k = 0; k < sound.actions.length; k++) {
-            var a = sound.actions[k], on = t >= a.start && t < a.start + a.duration;
-            if (on && a.playing == null) {
-                a.playing = new Sound(_root);
-                a.playing.attachSound("Sound" + sound.index);
-                a.playing.start((t - a.start) / 1000);
-            } else if (!on && a.playing != null) {
-                a.playing.stop("Sound" + sound.index);
-                a.playing = null;
-            }
+    if (t < this.soundTime) this.stopSounds();
+    this.soundTime = t;
+    var still = [];
+    for (var i = 0; i < this.playing.length; i++) {
+        var a = this.playing[i];
+        if (t < a.start + a.duration) {
+            still.push(a);
+        } else {
+            a.playing.stop("Sound" + a.sound.index);
+            a.playing = null;
         }
+    }
+    this.playing = still;
+    while (this.nextSound < this.soundActions.length && this.soundActions[this.nextSound].start <= t) {
+        var b = this.soundActions[this.nextSound++];
+        if (t >= b.start + b.duration || b.playing != null) continue;
+        b.playing = new Sound(_root);
+        b.playing.attachSound("Sound" + b.sound.index);
+        b.playing.start((t - b.start) / 1000);
+        this.playing.push(b);
     }
 };
 

@@ -3,7 +3,9 @@
 // seconds with a stop point at one second; then every photo in between (green and yellow by turns) shows for
 // 10 ms, and the last one (blue) from then on, for two seconds, until the show stops on it. The
 // photos are 64 x 48 unless a size is given; a probe traces "shown Slide0" once the first photo is on the
-// stage.
+// stage, one traces "last on stage: N slides" once the last photo is (N the slides attached then), and one
+// traces "pace F T MS TICK" every 25 frames of play (F frames played, T the show's clock, MS getTimer(), TICK
+// the milliseconds spent in the player's tick so far).
 //   e2e_big_show OUT.swf COUNT [WIDTH HEIGHT]
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,39 @@
 #include "SolidJPEG.h"
 
 namespace fs = std::filesystem;
+
+// The probes for the player's pace: how many frames it plays per second of wall time, and how many slides it
+// keeps attached once the last one is shown.
+static void AddPaceProbe(TSlideShowEngine& Engine, const std::string& Last) {
+    const std::string Probe = "var lastSlide = \"pictavo_" + Last + "\";" + R"(
+var pace = _root.createEmptyMovieClip("paceProbe", 7);
+pace.frames = 0;
+pace.onEnterFrame = function () {
+    var show = _global.pictavoPlayer;
+    if (show == undefined) return;
+    if (this.ticking == undefined) {
+        // The player's own share of the time: its tick, timed from here.
+        var tick = show.tick;
+        this.ticking = 0;
+        show.tick = function () {
+            var begun = getTimer();
+            tick.call(this);
+            pace.ticking += getTimer() - begun;
+        };
+    }
+    if (show.paused || show.halted) return;
+    this.frames++;
+    if (this.frames % 25 == 0) trace("pace " + this.frames + " " + show.time + " " + getTimer() + " " + this.ticking);
+    if (this.seen || _root[lastSlide] == undefined) return;
+    this.seen = true;
+    var attached = 0;
+    for (var name in _root) if (name.substr(0, 13) == "pictavo_Slide") attached++;
+    trace("last on stage: " + attached + " slides");
+};
+)";
+    TScriptCompiler("pace.as").Compile(Probe, Engine.Movie().FrameActions().Actions());
+    Engine.Movie().FlushFrameActions();
+}
 
 int main(int argc, char** argv) {
     const bool Sparse = argc > 3 && std::string(argv[argc - 1]) == "--sparse";
@@ -55,6 +90,7 @@ int main(int argc, char** argv) {
         }
         AddShowProbe(Engine);
         AddStartProbe(Engine);
+        AddPaceProbe(Engine, "Slide" + std::to_string(Count - 1));
         Engine.Compose();
         Engine.SaveToFile(Out.string());
         return 0;
