@@ -1,4 +1,5 @@
 #include "SSObjects.h"
+#include "WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -198,19 +199,7 @@ TEST(ScriptText, WorkedExampleCharacterForCharacter) {
     Sounds.push_back(std::make_unique<TSSSound>());
     Sounds[0]->AddAction(0, 200000);
 
-    EXPECT_EQ(
-        ScriptText(Slides, EndActionText(false, 0, "", "", ""), Sounds),
-        "<Slide0></Slide0>"
-        R"(<Slide1><Action start="0" duration="5" ease="0" restore="0"><Layer type="num" value="1"/>)"
-        R"(<Start x="0" y="0" /><Finish x="0" y="0" /></Action>)"
-        R"(<Action start="5000" duration="1000" ease="0" restore="0"><Layer type="num" value="1"/>)"
-        R"(<Start rcolor="0" gcolor="0" bcolor="0" /><Finish rcolor="-255" gcolor="-255" bcolor="-255" />)"
-        R"(</Action></Slide1>)"
-        R"(<Slide2><Action start="6000" duration="1000" ease="0" restore="0"><Layer type="num" value="2"/>)"
-        R"(<Start rcolor="-255" gcolor="-255" bcolor="-255" alpha="0" />)"
-        R"(<Finish rcolor="0" gcolor="0" bcolor="0" alpha="100" /></Action></Slide2>)"
-        "<EndAction><Stop /></EndAction>"
-        R"(<Sound0><Action start="0" duration="200000"/></Sound0>)");
+    EXPECT_EQ(ScriptText(Slides, EndActionText(false, 0, "", "", ""), Sounds), WorkedExampleScript);
 }
 
 TEST(ScriptText, SoundsFollowInListOrderWithTheirOwnIndex) {

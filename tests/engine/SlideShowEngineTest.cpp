@@ -16,6 +16,7 @@
 #include "FlashSprite.h"
 #include "SWFReader.h"
 #include "TemplateResource.h"
+#include "WorkedExample.h"
 
 namespace {
 
@@ -296,21 +297,11 @@ TEST_F(SlideShowEngineTest, WorkedExampleGivesItsScriptAndVariables) {
     Engine.AddSound(SoundFile())->AddAction(0, 200000);
     EXPECT_EQ(Engine.TotalDuration(), 11000);
     auto R = Composed(Engine);
-    EXPECT_EQ(
-        SpriteScript(SpriteByID(*R, 1000)),
-        "Push[\"script\" \"<Slide0></Slide0>"
-        R"(<Slide1><Action start="0" duration="5" ease="0" restore="0"><Layer type="num" value="1"/>)"
-        R"(<Start x="0" y="0" /><Finish x="0" y="0" /></Action>)"
-        R"(<Action start="5000" duration="1000" ease="0" restore="0"><Layer type="num" value="1"/>)"
-        R"(<Start rcolor="0" gcolor="0" bcolor="0" /><Finish rcolor="-255" gcolor="-255" bcolor="-255" />)"
-        R"(</Action></Slide1>)"
-        R"(<Slide2><Action start="6000" duration="1000" ease="0" restore="0"><Layer type="num" value="2"/>)"
-        R"(<Start rcolor="-255" gcolor="-255" bcolor="-255" alpha="0" />)"
-        R"(<Finish rcolor="0" gcolor="0" bcolor="0" alpha="100" /></Action></Slide2>)"
-        "<EndAction><Stop /></EndAction>"
-        R"(<Sound0><Action start="0" duration="200000"/></Sound0>")"
-        "] DefineLocal Push[\"FPS\" 25] DefineLocal Push[\"syncToTime\" false] DefineLocal "
-        "Push[\"endDuration\" 4000] DefineLocal Push[\"stopPoints\" 0] InitArray DefineLocal");
+    EXPECT_EQ(SpriteScript(SpriteByID(*R, 1000)),
+              "Push[\"script\" \"" + WorkedExampleScript +
+                  "\""
+                  "] DefineLocal Push[\"FPS\" 25] DefineLocal Push[\"syncToTime\" false] DefineLocal "
+                  "Push[\"endDuration\" 4000] DefineLocal Push[\"stopPoints\" 0] InitArray DefineLocal");
     EXPECT_NE(SpriteScript(SpriteByID(*R, 3000)).find("Push[\"anchors\" 11000 0 2] InitArray DefineLocal"),
               std::string::npos);
 }

@@ -1,3 +1,4 @@
+#include "../engine/WorkedExample.h"
 #include "TransitionRecipes.h"
 
 #include <gtest/gtest.h>
@@ -226,17 +227,7 @@ TEST(TransitionRecipes, DipThroughBlackBetweenTwoPhotos) {
     for (int I = 0; I < 3; ++I) Slides.push_back(std::make_unique<TSSObject>());
     Slides[1]->AddAction(0, 1, 0, 5, 0, 0)->AddFixedPosition(0, 0);
     ApplyTransitionRecipe(38, 640, 480, 2, *Slides[1], *Slides[2], 5, 2);
-    EXPECT_EQ(
-        ScriptText(Slides, "", {}),
-        "<Slide0></Slide0>"
-        R"(<Slide1><Action start="0" duration="5" ease="0" restore="0"><Layer type="num" value="1"/>)"
-        R"(<Start x="0" y="0" /><Finish x="0" y="0" /></Action>)"
-        R"(<Action start="5000" duration="1000" ease="0" restore="0"><Layer type="num" value="1"/>)"
-        R"(<Start rcolor="0" gcolor="0" bcolor="0" /><Finish rcolor="-255" gcolor="-255" bcolor="-255" />)"
-        R"(</Action></Slide1>)"
-        R"(<Slide2><Action start="6000" duration="1000" ease="0" restore="0"><Layer type="num" value="2"/>)"
-        R"(<Start rcolor="-255" gcolor="-255" bcolor="-255" alpha="0" />)"
-        R"(<Finish rcolor="0" gcolor="0" bcolor="0" alpha="100" /></Action></Slide2>)");
+    EXPECT_EQ(ScriptText(Slides, "", {}), WorkedExampleSlides);
 }
 
 }  // namespace
