@@ -2,6 +2,9 @@
 // names, so that the disk holds the picture once.
 #pragma once
 
+#include <zlib.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,19 @@ inline double PeakMemoryMB() {
 
 inline void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+inline double Seconds(std::chrono::steady_clock::time_point Since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+// How long zlib's one-shot compress2 at its default level takes over Size bytes; negative when it fails.
+inline double ZlibSeconds(const uint8_t* Data, size_t Size) {
+    std::vector<uint8_t> Packed(compressBound(Size));
+    uLongf PackedSize = Packed.size();
+    const auto Start = std::chrono::steady_clock::now();
+    if (compress2(Packed.data(), &PackedSize, Data, Size, Z_DEFAULT_COMPRESSION) != Z_OK) return -1;
+    return Seconds(Start);
 }
 
 inline void WriteBytes(const std::filesystem::path& File, const std::vector<uint8_t>& Bytes) {

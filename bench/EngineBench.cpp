@@ -44,10 +44,6 @@ std::unique_ptr<TSlideShowEngine> FilledShow() {
     return Engine;
 }
 
-double Seconds(std::chrono::steady_clock::time_point Since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
-}
-
 void BM_Engine500ComposeAndSave(benchmark::State& State) {
     PhotoFiles();
     // Sums over the iterations; the counters give their means.
@@ -56,22 +52,19 @@ void BM_Engine500ComposeAndSave(benchmark::State& State) {
         auto Engine = FilledShow();
         auto Start = std::chrono::steady_clock::now();
         Engine->Compose();
-        Compose += Seconds(Start);
+        Compose += bench::Seconds(Start);
         const fs::path Out = fs::temp_directory_path() / "pictavo-bench-engine.swf";
         Engine->SaveToFile(Out.string());
-        ComposeAndSave += Seconds(Start);
+        ComposeAndSave += bench::Seconds(Start);
 
         // zlib alone on the very bytes the movie compressed.
         TMemoryStream& Body = dynamic_cast<TMemoryStream&>(Engine->Movie().BodyStream());
-        std::vector<uint8_t> Packed(compressBound(Body.Bytes().size()));
-        uLongf Size = Packed.size();
-        Start = std::chrono::steady_clock::now();
-        if (compress2(Packed.data(), &Size, Body.Memory(), Body.Bytes().size(), Z_DEFAULT_COMPRESSION) !=
-            Z_OK) {
+        const double Packing = bench::ZlibSeconds(Body.Memory(), Body.Bytes().size());
+        if (Packing < 0) {
             State.SkipWithError("compress2 failed");
             return;
         }
-        Zlib += Seconds(Start);
+        Zlib += Packing;
         Bytes = static_cast<double>(Body.Bytes().size());
         fs::remove(Out);
     }

@@ -47,10 +47,6 @@ std::unique_ptr<TFlashMovie> SlideshowMovie() {
     return Movie;
 }
 
-double Seconds(std::chrono::steady_clock::time_point Since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
-}
-
 void BM_Slideshow500BuildAndSave(benchmark::State& State) {
     SlideFiles();
     double PeakBeforeBuild = 0, Build = 0, BuildAndSave = 0, Zlib = 0, Bytes = 0;
@@ -61,22 +57,19 @@ void BM_Slideshow500BuildAndSave(benchmark::State& State) {
 
         auto Start = std::chrono::steady_clock::now();
         Movie->BuildBody();
-        Build = Seconds(Start);
+        Build = bench::Seconds(Start);
         const fs::path Out = fs::temp_directory_path() / "pictavo-bench-slideshow.swf";
         Movie->SaveToFile(Out.string());
-        BuildAndSave = Seconds(Start);
+        BuildAndSave = bench::Seconds(Start);
 
         // zlib alone on the very bytes the movie compressed.
         TMemoryStream& Body = dynamic_cast<TMemoryStream&>(Movie->BodyStream());
-        std::vector<uint8_t> Packed(compressBound(Body.Bytes().size()));
-        uLongf Size = Packed.size();
-        Start = std::chrono::steady_clock::now();
-        if (compress2(Packed.data(), &Size, Body.Memory(), Body.Bytes().size(), Z_DEFAULT_COMPRESSION) !=
-            Z_OK) {
+        const double Packing = bench::ZlibSeconds(Body.Memory(), Body.Bytes().size());
+        if (Packing < 0) {
             State.SkipWithError("compress2 failed");
             return;
         }
-        Zlib = Seconds(Start);
+        Zlib = Packing;
         Bytes = static_cast<double>(Body.Bytes().size());
         fs::remove(Out);
     }
