@@ -5,6 +5,7 @@
 
 #include "../template/ScriptListing.h"
 #include "SWFReader.h"
+#include "Settings.h"
 #include "SWFTags.h"
 
 #include <cstdint>
@@ -16,7 +17,8 @@
 
 namespace {
 
-const std::string Folder = std::string(PICTAVO_BIN_DIR) + "/Transitions/";
+// The test programs live beside the application's folder "bin".
+const std::string Folder = ProgramFolder() + "../bin/Transitions/";
 
 std::string ReadAll(const std::string& Path) {
     std::ifstream File(Path, std::ios::binary);
