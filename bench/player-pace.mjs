@@ -40,7 +40,7 @@ async function waitFor(m, pattern, since) {
 }
 
 function checkErrors(m) {
-    const errors = m.errors().filter((e) => !/context (is|has been) closed|ERR_ABORTED .*\.wasm$/.test(e.text));
+    const errors = m.errors();
     if (errors.length) throw new Error(JSON.stringify(errors));
 }
 

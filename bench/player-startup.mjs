@@ -29,7 +29,7 @@ async function startup(file) {
             await m.waitMs(5);
         }
         shown = Date.now();
-        const errors = m.errors().filter((e) => !/context (is|has been) closed|ERR_ABORTED .*\.wasm$/.test(e.text));
+        const errors = m.errors();
         if (errors.length) throw new Error(`${file}: ${JSON.stringify(errors)}`);
     });
     return shown - asked;

@@ -21,10 +21,6 @@ const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
 const COUNT = 2000;
 const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 16);
 const RED = [255, 0, 0], BLUE = [0, 0, 255];
-// The browser's warnings about the audio context of a movie played before, and Ruffle's fetch of the
-// WebAssembly build it decided not to use, are not about the movie.
-const errors = (m) =>
-    m.errors().filter((e) => !/context (is|has been) closed/.test(e.text) && !/ERR_ABORTED .*\/ruffle\/\w+\.wasm$/.test(e.text));
 
 /** Every character ID a definition tag of the movie (or of its sprites) defines. */
 function definedIds(tags) {
@@ -68,7 +64,7 @@ async function playsFirstAndLast(file, { width, height }, lastWithinMs) {
         assert.ok((await attachedAtLast(m, 5000)) <= 2, 'only the photos on the stage are attached');
         await m.waitMs(2500);
         assert.ok(near(m.rgb(await m.pixel(width / 2, height / 4)), BLUE), 'the show stays on the last photo');
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 }
 
@@ -111,6 +107,6 @@ test('a show of 2000 photos moved deep into shows its last photo with only that 
         await m.waitMs(1000);
         const last = m.rgb(await m.pixel(size.width / 2, size.height / 4));
         assert.ok(near(last, BLUE), `the last photo: ${last}`);
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 });

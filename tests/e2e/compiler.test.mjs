@@ -259,16 +259,13 @@ function doActionBody(bytes, tag) {
     return bytes.subarray(start, start + tag.length);
 }
 
-// The browser's warnings about the audio context of the movie played before, not about this one.
-const AUDIO_NOISE = /context (is|has been) closed/;
-
 for (const [i, [name, , expected]] of programs.entries()) {
     test(`Ruffle runs the compiled program: ${name}`, async () => {
         await withMovie(movies[i].file, { width: 100, height: 100 }, async (m) => {
             for (let t = 0; t < 40 && m.traces().length < expected.length; t++) await m.waitMs(100);
             await m.waitMs(200);
             assert.deepEqual(m.traces(), expected);
-            assert.deepEqual(m.errors().filter((e) => !AUDIO_NOISE.test(e.text)), []);
+            assert.deepEqual(m.errors(), []);
         });
     });
 }

@@ -17,7 +17,6 @@ after(async () => {
 const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
 const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 16);
 const RED = [255, 0, 0], GREEN = [0, 255, 0], BLUE = [0, 0, 255];
-const errors = (m) => m.errors().filter((e) => !/context (is|has been) closed/.test(e.text));
 
 // True once a screenshot taken before `until` ms shows what `seen` accepts at the two sample points.
 async function sees(m, until, seen) {
@@ -41,6 +40,6 @@ test('an engine-composed show plays its photos and transitions and stops on the 
         await m.at(9000);
         const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
         assert.ok(near(l, BLUE) && near(r, BLUE), `stopped on the blue photo: ${l} ${r}`);
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 });

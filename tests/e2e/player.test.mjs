@@ -34,8 +34,6 @@ async function sees(m, until, seen) {
     return false;
 }
 
-// The browser's warnings about the audio context of a movie played before, not about this one.
-const errors = (m) => m.errors().filter((e) => !/context (is|has been) closed/.test(e.text));
 const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 12);
 const RED = [255, 0, 0], GREEN = [0, 255, 0], BLUE = [0, 0, 255];
 const both = (rgb) => (l, r) => near(l, rgb) && near(r, rgb);
@@ -54,7 +52,7 @@ test('the player shows, fades, slides in and stops on the last slide', async () 
         assert.ok(near(l, BLUE) && near(r, BLUE), `halted on the last slide: ${l} ${r}`);
         // Slide0 has no actions and never shows; each slide goes once a covering one has finished.
         assert.deepEqual(shown(m), ['Slide1', 'Slide1,Slide2', 'Slide2,Slide3', 'Slide3']);
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 });
 
@@ -67,7 +65,7 @@ test('Replay plays the show once more, on the real-time clock', async () => {
         assert.ok(near(l, BLUE), `halted after the replay: ${l}`);
         const once = ['Slide1', 'Slide1,Slide2', 'Slide2,Slide3', 'Slide3'];
         assert.deepEqual(shown(m), [...once, ...once]);
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 });
 
@@ -86,7 +84,7 @@ for (const [effect, early] of [
             await m.at(5800);
             const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
             assert.ok(near(l, BLUE) && near(r, BLUE), `the slide shown whole: ${l} ${r}`);
-            assert.deepEqual(errors(m), []);
+            assert.deepEqual(m.errors(), []);
         });
     });
 }
@@ -113,7 +111,7 @@ test('the show pauses at a stop point until resumed (by the movie, two seconds l
         await m.at(3200);
         assert.deepEqual(m.rgb(await m.pixel(50, 75)), RED, 'paused before the fade');
         assert.ok(await sees(m, 8000, both(GREEN)), 'the show goes on after the resume');
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 });
 
@@ -127,7 +125,7 @@ test('a sound plays over its action and stops at its end', async () => {
         assert.deepEqual(sound.map((t) => t[2]), ['on', 'heard', 'off']);
         const length = Number(sound[2][0]) - Number(sound[0][0]);
         assert.ok(length > 700 && length < 1400, `played for ${length} ms`);
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 });
 

@@ -8,7 +8,7 @@ import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { isProblem, launchBrowser, settle, watchPage } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
 import { summarizeSwfFile } from './lib/swfparse.mjs';
 
@@ -28,8 +28,6 @@ const PHOTOS = [
 const YELLOW = [255, 255, 0], WHITE = [255, 255, 255];
 const SAMPLE = [[W / 2, 120], [300, 10]];  // away from the texts
 
-// Chromium's own software-GL chatter and the audio context waiting for a gesture are not the movie's.
-const NOISE = [/GL Driver Message/, /GPU stall due to ReadPixels/, /AudioContext was not allowed to start/];
 
 let server, origin, browser;
 const requests = [];
@@ -144,17 +142,10 @@ function count(img, [x0, y0, x1, y1], rgb) {
 }
 
 test('the page plays each photo at its time, with the texts on their photo and the link on its slide', async () => {
-    browser = await chromium.launch({
-        executablePath: process.env.PICTAVO_CHROMIUM ?? '/usr/bin/chromium',
-        args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required', '--enable-unsafe-swiftshader'],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 800, height: 500 }, deviceScaleFactor: 1 });
-    const page = await context.newPage();
     const logs = [];
-    page.on('console', (m) => logs.push({ type: m.type(), text: m.text() }));
-    page.on('pageerror', (e) => logs.push({ type: 'error', text: String(e) }));
-    page.on('requestfailed', (r) => logs.push({ type: 'error', text: `${r.failure()?.errorText} ${r.url()}` }));
-    page.on('response', (r) => r.status() >= 400 && logs.push({ type: 'error', text: `${r.status()} ${r.url()}` }));
+    const page = watchPage(await context.newPage(), (entry) => logs.push(entry));
 
     await page.goto(`${origin}/show.html`);
     // The web player replaces the page's object element by its own and starts by itself.
@@ -230,14 +221,15 @@ test('the page plays each photo at its time, with the texts on their photo and t
     assert.ok(SAMPLE.every(([x, y]) => near(d.at(x, y), PHOTOS[3].rgb)), 'the show stops on D');
 
     assert.ok(requests.includes('/ruffle/ruffle.js') && requests.includes('/show.swf'), 'the player and the movie were loaded from beside the page');
-    const problems = logs.filter((l) => (l.type === 'error' || l.type === 'warning') && !NOISE.some((re) => re.test(l.text)));
-    assert.deepEqual(problems, []);
+    await settle(page);
+    assert.deepEqual(logs.filter(isProblem), []);
+    await context.close();
 });
 
 test('pictavo tells success from failure by its exit status and names what failed', () => {
     const env = { PICTAVO_SETTINGS: settings };
     const other = path.join(dir, 'other');
-    const usage = run([], env);
+    const usage = run(['new'], env);
     assert.equal(usage.status, 2);
     assert.match(usage.stderr, /Usage:/);
     assert.equal(run(['publish', project, '--type', 'gif', '--out', other], env).status, 2);

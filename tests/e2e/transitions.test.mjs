@@ -39,10 +39,6 @@ const near = (p, q, tolerance = 48) => p.every((v, i) => Math.abs(v - q[i]) <= t
 const clamp = (v) => Math.max(0, Math.min(255, v));
 const offset = (c, o, f) => c.map((v, i) => clamp(v + o[i] * f));
 const mix = (p, q, f) => p.map((v, i) => v * (1 - f) + q[i] * f);
-// The browser's warnings about the audio context of a movie played before, and Ruffle's fetch of the
-// WebAssembly build it decided not to use, are not about the movie.
-const errors = (m) =>
-    m.errors().filter((e) => !/context (is|has been) closed/.test(e.text) && !/ERR_ABORTED .*\/ruffle\/\w+\.wasm$/.test(e.text));
 
 /** The screenshot's looked-at part as a function of (x, y) giving [r, g, b]. */
 function picture(png) {
@@ -204,7 +200,7 @@ async function playRecipes(name, recipes) {
             for (const f of check(picture(png))) faults.push(`recipe ${recipe} at ${time} ms: ${f}`);
             await m.page.evaluate(() => document.getElementById('player').resumeShow());
         }
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
     return faults;
 }
@@ -262,6 +258,6 @@ test('the clock preview sweeps the midday picture over the evening one, again an
         }
         if (shots) await m.screenshot(path.join(shots, 'preview-clock.png'));
         assert.deepEqual(wanted.slice(0, found), wanted);
-        assert.deepEqual(errors(m), []);
+        assert.deepEqual(m.errors(), []);
     });
 });

@@ -13,17 +13,11 @@ import { createServer } from 'node:http';
 import { readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { isProblem, launchBrowser, settle, watchPage } from './browser.mjs';
 import { decodePng } from './png.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const RUFFLE_DIR = path.join(ROOT, 'node_modules/@ruffle-rs/ruffle');
-const CHROMIUM = process.env.PICTAVO_CHROMIUM ?? '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
-    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--autoplay-policy=no-user-gesture-required', '--enable-unsafe-swiftshader',
-];
 const TYPES = {
     '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
     '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash', '.json': 'application/json',
@@ -31,19 +25,34 @@ const TYPES = {
     '.xml': 'text/xml', '.txt': 'text/plain',
 };
 
-// Messages of the browser's software GL, not of the movie or the player; and Chromium now and then reporting
-// the player's WebAssembly download as aborted while the player starts all the same (one that really failed
-// to load never reaches isPlaying, which withMovie waits for).
-const BROWSER_NOISE = [
-    /^\[\.WebGL-[0-9a-fx]+\]GL Driver Message/, /GPU stall due to ReadPixels/,
-    /^net::ERR_ABORTED http:\/\/127\.0\.0\.1:\d+\/ruffle\/[0-9a-f]+\.wasm$/,
-];
-
+// The page records the audio contexts the player makes and the decodes it starts, so that a test can wait
+// until a removed player's audio has closed before the next movie starts.
 const PAGE = `<!doctype html>
 <html><head><meta charset="utf-8"><style>
   html, body { margin: 0; padding: 0; overflow: hidden; background: #808080; }
   #player { position: absolute; left: 0; top: 0; display: block; }
 </style>
+<script>
+(() => {
+  const contexts = [], decodes = new Set();
+  const Base = window.AudioContext;
+  window.AudioContext = class extends Base {
+    constructor(...args) { super(...args); contexts.push(this); }
+  };
+  const decode = Base.prototype.decodeAudioData;
+  Base.prototype.decodeAudioData = function (...args) {
+    const p = decode.apply(this, args);
+    const done = p.then(() => decodes.delete(done), () => decodes.delete(done));
+    decodes.add(done);
+    return p;
+  };
+  // Resolves once every decode has ended and every audio context of a removed player is closed.
+  window.pictavoAudioSettled = async () => {
+    while (decodes.size) await Promise.all([...decodes]);
+    await Promise.all(contexts.splice(0).map((c) => c.state === 'closed' ? null : c.close().catch(() => {})));
+  };
+})();
+</script>
 <script>window.RufflePlayer = { config: { publicPath: '/ruffle/', polyfills: false } };</script>
 <script src="/ruffle/ruffle.js"></script>
 </head><body></body></html>`;
@@ -70,8 +79,8 @@ class MovieServer {
     }
 
     resolve(urlPath) {
-        if (urlPath === '/player.html') return { body: PAGE, type: TYPES['.html'] };
-        if (urlPath === '/favicon.ico') return { body: '', type: 'image/x-icon' };
+        if (urlPath === '/player.html') return { body: PAGE, type: TYPES['.html'], cache: 'no-store' };
+        if (urlPath === '/favicon.ico') return { body: '', type: 'image/x-icon', cache: 'no-store' };
         let m = /^\/ruffle\/(.+)$/.exec(urlPath);
         let base, rest;
         if (m) [base, rest] = [RUFFLE_DIR, m[1]];
@@ -85,7 +94,9 @@ class MovieServer {
             return null;
         }
         const rate = m[1] !== undefined && base !== RUFFLE_DIR ? this.rates[m[1]] : 0;
-        return { body: readFileSync(file), type: TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream', rate };
+        // The player's files never change, so every page after the first takes them from the browser's cache.
+        const cache = base === RUFFLE_DIR ? 'public, max-age=86400, immutable' : 'no-store';
+        return { body: readFileSync(file), type: TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream', rate, cache };
     }
 
     serve(req, res) {
@@ -95,7 +106,7 @@ class MovieServer {
             return;
         }
         if (!found.rate) {
-            res.writeHead(200, { 'content-type': found.type, 'cache-control': 'no-store' }).end(found.body);
+            res.writeHead(200, { 'content-type': found.type, 'cache-control': found.cache }).end(found.body);
             return;
         }
         // Ten slices a second, the whole length announced first, as a slow network delivers a file.
@@ -120,15 +131,18 @@ class MovieServer {
 
 let session = null;
 
-// The browser and the server live as long as the test file; the page too, so that Ruffle's WebAssembly is
-// compiled once. Every movie gets a new player element in it, and a page that saw a failure is replaced.
+// The browser, the server and one page live as long as the test file, so that Ruffle's WebAssembly is
+// compiled once. Every movie gets a new player element in that page; between two movies the old player is
+// removed and its audio and downloads are let settle, so that nothing of it reaches the next movie's log.
+// A page that saw a failure is replaced.
 async function openSession() {
     const server = new MovieServer();
     await server.start();
     try {
         // Playwright gives a non-persistent browser a fresh profile folder of its own.
-        const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 60_000 });
-        return { server, browser, page: null, movie: null };
+        const browser = await launchBrowser();
+        const context = await browser.newContext({ deviceScaleFactor: 1 });
+        return { server, browser, context, page: null, sink: null };
     } catch (e) {
         await server.close();
         throw e;
@@ -145,16 +159,8 @@ function ruffleSession() {
 
 async function playerPage(s) {
     if (s.page) return s.page;
-    const context = await s.browser.newContext({ deviceScaleFactor: 1 });
-    const page = await context.newPage();
-    const log = (entry) => s.movie?.logs.push(entry);
-    page.on('console', (msg) => log({ source: 'console', type: msg.type(), text: msg.text() }));
-    page.on('pageerror', (err) => log({ source: 'pageerror', type: 'error', text: String(err) }));
-    page.on('response', (res) => {
-        if (res.status() >= 400) log({ source: 'network', type: 'error', text: `${res.status()} ${res.url()}` });
-    });
-    page.on('requestfailed', (req) => log({ source: 'network', type: 'error', text: `${req.failure()?.errorText} ${req.url()}` }));
-    await page.exposeFunction('pictavoTrace', (text) => log({ source: 'trace', type: 'log', text }));
+    const page = watchPage(await s.context.newPage(), (entry) => s.sink?.(entry));
+    await page.exposeFunction('pictavoTrace', (text) => s.sink?.({ source: 'trace', type: 'log', text }));
     await page.goto(`${s.server.origin}/player.html`);
     s.page = page;
     return page;
@@ -163,7 +169,7 @@ async function playerPage(s) {
 async function dropPage(s) {
     const page = s.page;
     s.page = null;
-    await page?.context().close().catch(() => {});
+    await page?.close().catch(() => {});
 }
 
 /** Closes the shared browser and server; the next withMovie opens new ones. */
@@ -189,12 +195,12 @@ class PlayingMovie {
         this.startedAt = 0;
     }
 
-    /** Messages that report a problem: console errors and warnings, page errors, failed requests. */
+    /**
+     * Messages that report a problem: console errors and warnings, the player's own warnings and errors, page
+     * errors, failed requests; the browser's known harmless lines left out.
+     */
     errors() {
-        return this.logs.filter(
-            (l) => (l.source !== 'trace' && (l.type === 'error' || l.type === 'warning')) &&
-                !BROWSER_NOISE.some((re) => re.test(l.text)),
-        );
+        return this.logs.filter(isProblem);
     }
 
     /** Lines the movie printed with trace(). */
@@ -262,17 +268,14 @@ export async function withMovie(file, { width, height, config = {}, timeoutMs = 
     if (!width || !height) throw new Error('withMovie needs the movie width and height in pixels');
     const s = await ruffleSession();
     const page = await playerPage(s);
-    page.setDefaultTimeout(timeoutMs);
-    await page.setViewportSize({ width, height });
     const movie = new PlayingMovie(page, width, height);
-    s.movie = movie;
-    let failed = true;
+    s.sink = (entry) => movie.logs.push(entry);
+    let result;
     try {
+        page.setDefaultTimeout(timeoutMs);
+        await page.setViewportSize({ width, height });
         await page.evaluate(
             async ({ url, width, height, config }) => {
-                window.pictavoPlayer?.element?.remove();
-                document.getElementById('player')?.remove();
-                window.pictavoPlayer = null;
                 const player = window.RufflePlayer.newest().createPlayer();
                 player.id = 'player';
                 player.style.width = `${width}px`;
@@ -302,17 +305,30 @@ export async function withMovie(file, { width, height, config = {}, timeoutMs = 
         // Let the first frame reach the screen before anyone looks.
         await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
         movie.startedAt = Date.now();
-        const result = await fn(movie);
-        failed = false;
-        return result;
-    } finally {
-        s.movie = null;
-        if (failed) await dropPage(s);
-        else {
-            await page.evaluate(() => {
-                document.getElementById('player')?.remove();
-                window.pictavoPlayer = null;
-            }).catch(() => dropPage(s));
-        }
+        result = await fn(movie);
+    } catch (e) {
+        s.sink = null;
+        await dropPage(s);
+        throw e;
     }
+    // The player goes; what it logs while it closes its audio and downloads is checked apart from the movie.
+    const teardown = [];
+    s.sink = (entry) => teardown.push(entry);
+    try {
+        await page.evaluate(async () => {
+            document.getElementById('player')?.remove();
+            window.pictavoPlayer = null;
+            await window.pictavoAudioSettled();
+            await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        });
+        await settle(page);
+    } catch (e) {
+        await dropPage(s);
+        throw e;
+    } finally {
+        s.sink = null;
+    }
+    const problems = teardown.filter((entry) => isProblem(entry, 'teardown'));
+    if (problems.length) throw new Error(`the player logged problems while it was removed: ${JSON.stringify(problems)}`);
+    return result;
 }
