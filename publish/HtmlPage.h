@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "AppInfo.h"
+
 // The maker's home page, linked from the page's last line.
-inline constexpr const char* PictavoHomePage = "https://pictavo.example/";
+inline constexpr const char* PictavoHomePage = appinfo::HomePage;
 
 // The page template, line by line, with the placeholders "Title", "FlashFileName", "swf-width" and
 // "swf-height".

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "MusicLength.h"
 #include "Project.h"
 #include "SlideshowPublisher.h"
@@ -316,7 +317,13 @@ int PublishProject(const TArguments& Args) {
 
 }  // namespace
 
-int main(int Argc, char** Argv) {
+bool IsCommandLine(int Argc, char** Argv) {
+    if (Argc < 2) return false;
+    const std::string Command = Argv[1];
+    return Command == "new" || Command == "publish" || Command == "-h" || Command == "--help" || Command == "help";
+}
+
+int RunCommandLine(int Argc, char** Argv) {
     const std::string Command = Argc > 1 ? Argv[1] : "";
     if (Command == "-h" || Command == "--help" || Command == "help") {
         std::cout << Usage;

@@ -1,0 +1,173 @@
+// TMainForm: the application's main window. A folder explorer with thumbnails, the transition effects and
+// the publishing settings on three tabs, the slide strip with the music line below them, and the status bar.
+// It owns the project, carries out the commands, keeps the title and the status bar, and opens, saves and
+// closes projects. The strip's commands are in StripCommands.cpp, the menus and tool bars in MainCommands.cpp.
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Project.h"
+#include "forms/ProgressForm.h"
+#include "forms/UserDialogs.h"
+
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TFileExplorer;
+class TPublishTab;
+class TSlideStrip;
+class TTransitionList;
+class TFlashForm;
+
+// What the window needs from its surroundings; tests put their own in.
+struct TMainFormEnvironment {
+    std::string ProgramFolder;  // ends with "/": Transitions/, images/, help/ ...
+    std::string WorkFolder;     // ends with "/": where the working copies go
+    std::string SettingsFile;
+    TPictureTool* Pictures = nullptr;     // the working copies' maker; the window's own when null
+    TUserDialogs* Dialogs = nullptr;      // the questions and choosers; Qt's when null
+    QString PicturesFolder;               // the explorer's folder on a first start
+};
+
+class TMainForm : public QMainWindow, public TProjectWindow {
+    Q_OBJECT
+  public:
+    explicit TMainForm(TMainFormEnvironment Environment, QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    // The splash window to close once the window shows, and the command-line argument to open then.
+    void SetSplash(TFlashForm* Splash);
+    void SetArgument(const QString& Argument) { Argument_ = Argument; }
+
+    TProject& Project() { return *Project_; }
+    TFileExplorer* Explorer() const { return Explorer_; }
+    TSlideStrip* Strip() const { return Strip_; }
+    TTransitionList* Transitions() const { return Transitions_; }
+    QTabWidget* Tabs() const { return Tabs_; }
+    TPublishTab* PublishTab() const { return PublishTab_; }
+    QToolBar* StripBar() const { return StripBar_; }
+    QToolBar* ToolBar() const { return ToolBar_; }
+    // A command's place by its object name ("mniSave", "tbnNew" ...).
+    QAction* Command(const QString& Name) const { return Commands_.value(Name); }
+    QString StatusText(int Panel) const;
+    bool WasShown() const { return Shown_; }
+    int PlayingIndex() const { return PlayingIndex_; }
+    const TProgress& Progress() const { return Progress_; }
+
+    // The commands.
+    void NewProject();
+    void OpenProject();
+    void OpenRecentProject(const QString& Path);
+    void SaveProject();
+    void SaveProjectAs();
+    void OpenArgument(const QString& Argument);
+    void ShowTab(int Index);
+    void UpdateButtons(bool Enabled, bool SlideContext);
+    void SetShowTextLabel(bool Show);
+
+    // TProjectWindow
+    bool ShowProgress(const std::string& Text, int Percent) override;
+    void HideProgress() override;
+    void ShowMessage(const std::string& Text, TMessageKind Kind) override;
+    TSaveAnswer AskSaveChanges(const std::string& ProjectName) override;
+    std::string AskProjectFileName() override;
+    std::string MusicLength(const std::string& FileName) override;
+    void ModifiedChanged(bool Modified) override;
+    void ScrollStripToEnd() override;
+    void PictureChanged(const TSlideImageData& Entry) override;
+    void MusicAdded() override;
+
+    // Strip commands (StripCommands.cpp).
+    void AddPhotos();             // the photo list's selection, or the dialog
+    void AddPhotosWithDialog();   // the picture dialog
+    void AddSelectedPhotos();     // the photo list's selected items at the end
+    void AddMusic();              // the photo list's selected music, or the dialog
+    void AddMusicWithDialog();
+    void AddFiles(const std::vector<std::string>& Paths, int InsertAt);  // photos and music, in order
+    void RemoveSelected();
+    void RemoveAllSlides();
+    void SelectAll();
+    void Rotate(int Delta);
+    void ApplyTransition();
+    void ApplyTransitionToAll();
+    void ApplyRandomTransitions();
+    void ChangeTransition();
+    void EditProperties();
+    void PlayMusic();
+    void StopMusic();
+    // The options dialog on the open project, or on the settings file without one.
+    void RunOptions();
+
+  signals:
+    // The window was shown for the first time and has applied its settings.
+    void FirstShown();
+
+  protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+  private:
+    void CreateCommands();  // MainCommands.cpp
+    QAction* AddCommand(const QString& Name, const QString& Caption, const QString& Hint, void (TMainForm::*Slot)(),
+                        const QString& Icon = {}, const QKeySequence& Shortcut = {});
+    void CreateLayout();
+    void ConnectStrip();
+    void ApplySettingsOnFirstShow();
+    void StoreWindowState();
+    void LoadRecentMenu();
+    void UpdateTitle();
+    void UpdateStripBar();
+    void UpdateStatusPanels();
+    void SetBusy(bool Busy);
+    void ContextMenuAboutToShow();
+    // Runs a command; an error it raises is shown as a message and leaves the window usable.
+    template <typename F>
+    void Guarded(F&& Command) {
+        try {
+            Command();
+        } catch (const std::exception& Error) {
+            Progress_.Hide();
+            Dialogs_->Message(ForDisplay(Error.what()), TMessageIcon::Error);
+        }
+    }
+    QString ProjectFolderForDialogs() const;
+    std::string ChooseProjectFile(bool ForSaving);
+    void LayoutMusicLine();
+    void ApplyTransitionNamed(const QString& Name);
+    bool Busy() const { return Busy_; }
+
+    TMainFormEnvironment Environment_;
+    std::unique_ptr<TPictureTool> OwnPictures_;
+    std::unique_ptr<TUserDialogs> OwnDialogs_;
+    TUserDialogs* Dialogs_ = nullptr;
+    std::unique_ptr<TProject> Project_;
+    QMap<QString, QAction*> Commands_;
+    QToolBar* ToolBar_ = nullptr;
+    QToolBar* StripBar_ = nullptr;
+    QTabWidget* Tabs_ = nullptr;
+    TFileExplorer* Explorer_ = nullptr;
+    TTransitionList* Transitions_ = nullptr;
+    QWidget* PreviewPanel_ = nullptr;
+    TPublishTab* PublishTab_ = nullptr;
+    QWidget* StripArea_ = nullptr;
+    TSlideStrip* Strip_ = nullptr;
+    QMenu* ContextMenu_ = nullptr;
+    QMenu* RecentMenu_ = nullptr;
+    QLabel* StatusPanels_[2] = {nullptr, nullptr};
+    QList<QAction*> ApplyPlaces_;     // Apply, Apply to All, Apply Randomly and the separator after them
+    QList<QAction*> PlaybackPlaces_;  // the separator and the four playback buttons
+    TProgress Progress_;
+    QPointer<TFlashForm> Splash_;
+    QString Argument_;
+    bool Shown_ = false;
+    bool Busy_ = false;
+    int PlayingIndex_ = -1;
+};

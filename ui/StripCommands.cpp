@@ -1,0 +1,243 @@
+// The strip's commands of the main window: photos and music into the project (from the photo list, the
+// dialogs, drops), removing, selecting, rotating, transitions and the property editor.
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "MainForm.h"
+#include "explorer/FileExplorer.h"
+#include "explorer/ThumbnailMaker.h"
+#include "strip/SlideStrip.h"
+#include "strip/StripSelection.h"
+#include "transitions/TransitionList.h"
+
+namespace {
+
+const char* const LoadingPhotos = "Loading photos, please wait...";
+
+// The picture dialog's filter: every pattern in lower and upper case, since names on Linux keep their case.
+QString PhotoFilter() {
+    const char* const Groups[][2] = {
+        {"All", "jpg jpeg bmp ico emf wmf cr2 crw kdc nef orf ptx pef srf raf bay png tif tiff psd"},
+        {"JPEG Image File", "jpg"},
+        {"JPEG Image File", "jpeg"},
+        {"Bitmaps", "bmp"},
+        {"Icons", "ico"},
+        {"Enhanced Metafiles", "emf"},
+        {"Metafiles", "wmf"},
+        {"PNG File", "png"},
+        {"TIFF File", "tif tiff"},
+        {"PSD File", "psd"},
+        {"Camera RAW File", "cr2 crw kdc nef orf ptx pef srf raf bay"},
+    };
+    QStringList Filters;
+    for (const auto& G : Groups) {
+        QStringList Patterns;
+        for (const QString& E : QString(G[1]).split(' ')) Patterns << "*." + E << "*." + E.toUpper();
+        Filters << QString("%1 (%2)").arg(G[0], Patterns.join(' '));
+    }
+    return Filters.join(";;");
+}
+
+std::string FolderOf(const std::string& Path) {
+    const size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
+}
+
+}  // namespace
+
+void TMainForm::AddPhotos() {
+    if (Explorer_->PhotoList()->selectionModel()->hasSelection())
+        AddSelectedPhotos();
+    else
+        AddPhotosWithDialog();
+}
+
+void TMainForm::AddSelectedPhotos() {
+    const std::vector<std::string> Paths = Explorer_->SelectedPaths();
+    if (Paths.empty()) return;
+    Project_->LastFolder = Explorer_->Folder();
+    AddFiles(Paths, -1);
+}
+
+void TMainForm::AddPhotosWithDialog() {
+    Explorer_->PhotoList()->clearSelection();
+    const TRememberedFolders Folders = TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
+    const QStringList Chosen =
+        Dialogs_->OpenFiles(tr("Please select photos"), QString::fromStdString(Folders.LastPhotoPath), PhotoFilter());
+    if (!Chosen.isEmpty()) {
+        std::vector<std::string> Paths;
+        for (const QString& F : Chosen) Paths.push_back(QFile::encodeName(F).toStdString());
+        Project_->LastFolder = FolderOf(Paths.back());
+        AddFiles(Paths, -1);
+        Project_->Settings().Update(
+            [&](TIniFile& Ini) { Ini.WriteString(settings::Options, "LastPhotoPath", FolderOf(Paths.back())); });
+    }
+}
+
+void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
+    if (Busy_) return;
+    Guarded([&] {
+        strip::ClearAll(*Project_);
+        Project_->EnsureWorkFolder();
+        const auto Count = static_cast<int64_t>(Paths.size());
+        int64_t Added = 0;
+        bool LastWasMusic = false;
+        TProgressCloser Closer{*this};
+        for (const std::string& Path : Paths) {
+            QFileInfo Info(QFile::decodeName(QByteArray::fromStdString(Path)));
+            // folders, missing files and files the list would not show are passed over
+            if (!Info.isFile() || !IsListedFile(Path)) continue;
+            if (IsMusicFile(Path)) {
+                Project_->AddMusic(Path);
+                LastWasMusic = true;
+                continue;
+            }
+            LastWasMusic = false;
+            ++Added;
+            if (!ShowProgress(LoadingPhotos, static_cast<int>(Added * 100 / Count))) continue;
+            const std::string Copy = Project_->NewWorkingCopy(Path);
+            const auto& O = Project_->Options();
+            if (InsertAt >= 0) {
+                Project_->InsertSlide(InsertAt, Copy, Path, Project_->RandomTransition(), O.SlideDuration,
+                                      O.TransDuration);
+                InsertAt += 2;
+            } else {
+                Project_->AppendSlide(Copy, Path, Project_->RandomTransition(), O.SlideDuration, O.TransDuration);
+            }
+            Strip_->Relayout();
+        }
+        if (!Paths.empty()) Project_->LastFolder = FolderOf(Paths.back());
+        Strip_->Relayout();
+        UpdateStripBar();
+        UpdateButtons(strip::FirstSelected(*Project_) >= 0 || strip::LastSelectedMusic(*Project_) >= 0, !LastWasMusic);
+    });
+    Strip_->Relayout();
+    UpdateStatusPanels();
+}
+
+void TMainForm::AddMusic() {
+    std::vector<std::string> Music;
+    for (const std::string& P : Explorer_->SelectedPaths())
+        if (IsMusicFile(P)) Music.push_back(P);
+    const QModelIndex Current = Explorer_->PhotoList()->currentIndex();
+    const bool SelectedIsMusic = Current.isValid() && Explorer_->PhotoList()->selectionModel()->isSelected(Current) &&
+                                 IsMusicFile(Explorer_->Model()->Name(Current.row()));
+    if (!SelectedIsMusic && Music.empty()) return AddMusicWithDialog();
+    Guarded([&] {
+        for (const std::string& P : Music) Project_->AddMusic(P);
+    });
+    LayoutMusicLine();
+    UpdateButtons(true, false);
+}
+
+void TMainForm::AddMusicWithDialog() {
+    const TRememberedFolders Folders = TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
+    const QStringList Chosen = Dialogs_->OpenFiles(tr("Add Background Music"), QString::fromStdString(Folders.LastMusicPath),
+                                                   "Music files (*.mp3 *.MP3 *.wav *.WAV *.Mp3 *.Wav)");
+    if (Chosen.isEmpty()) return;
+    std::string Last;
+    Guarded([&] {
+        for (const QString& F : Chosen) {
+            const std::string Path = QFile::encodeName(F).toStdString();
+            if (!IsMusicFile(Path)) continue;
+            Project_->AddMusic(Path);
+            Last = Path;
+        }
+    });
+    LayoutMusicLine();
+    if (!Last.empty())
+        Project_->Settings().Update([&](TIniFile& Ini) { Ini.WriteString(settings::Options, "LastMusicPath", FolderOf(Last)); });
+    UpdateButtons(true, false);
+}
+
+void TMainForm::LayoutMusicLine() {
+    UpdateStripBar();
+    Strip_->Relayout();
+}
+
+void TMainForm::RemoveSelected() {
+    Guarded([&] {
+        const auto& List = Project_->SlideList();
+        int Smallest = -1;
+        for (int i = static_cast<int>(List.size()) - 2; i >= 0; i -= 2)
+            if (List[i]->Selected && List[i]->IsPhoto()) {
+                Project_->DeleteSlide(i);
+                Smallest = i;
+            }
+        if (Smallest >= 0) {
+            const int Last = static_cast<int>(List.size()) - 1;
+            int Select = Smallest == Last ? Smallest - 2 : Smallest;
+            if (Select >= 0 && Select < Last) List[Select]->Selected = true;
+        }
+        const int Music = strip::LastSelectedMusic(*Project_);
+        if (Music >= 0) {
+            if (Music == PlayingIndex_) StopMusic();
+            if (PlayingIndex_ > Music) --PlayingIndex_;
+            Project_->DeleteMusic(Music);
+            const auto& Left = Project_->MusicList();
+            if (!Left.empty()) Left[std::min<size_t>(Music, Left.size() - 1)]->Selected = true;
+        }
+        Strip_->Relayout();
+    });
+    UpdateStripBar();
+    Strip_->Relayout();
+    UpdateButtons(strip::FirstSelected(*Project_) >= 0 || strip::LastSelectedMusic(*Project_) >= 0, true);
+}
+
+void TMainForm::RemoveAllSlides() {
+    Guarded([&] {
+        for (int k = Project_->PhotoCount() - 1; k >= 0; --k) Project_->DeleteSlide(2 * k);
+    });
+    Strip_->Relayout();
+    UpdateButtons(false, true);
+}
+
+void TMainForm::SelectAll() {
+    if (Explorer_->PhotoList()->hasFocus()) {
+        Explorer_->PhotoList()->selectAll();
+        return;
+    }
+    strip::SelectAll(*Project_);
+    Strip_->viewport()->update();
+    UpdateButtons(strip::FirstSelected(*Project_) >= 0, true);
+}
+
+void TMainForm::Rotate(int Delta) {
+    if (Busy_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Guarded([&] { Project_->RotateSelected(Delta); });
+    QApplication::restoreOverrideCursor();
+    Strip_->viewport()->update();
+}
+
+void TMainForm::ApplyTransitionNamed(const QString& Name) {
+    const std::string Effect = Name.toStdString();
+    const auto& List = Project_->SlideList();
+    std::vector<int> Selected;
+    for (size_t i = 0; i < List.size(); ++i)
+        if (List[i]->Selected) Selected.push_back(static_cast<int>(i));
+    if (Selected.empty()) {
+        ShowMessage("Please select photos you want to apply transition effect firstly.", TMessageKind::Information);
+        return;
+    }
+    for (const int i : Selected) Project_->SetTransition(i, Effect);
+    Strip_->viewport()->update();
+}
+
+void TMainForm::ApplyTransition() {
+    const QString Effect = Transitions_->SelectedEffect();
+    if (!Effect.isEmpty()) ApplyTransitionNamed(Effect);
+}
+
+void TMainForm::ApplyTransitionToAll() {
+    const QString Effect = Transitions_->SelectedEffect();
+    if (Effect.isEmpty()) return;
+    Project_->ApplyTransitionToAll(Project_->TransitionGlyph(Effect.toStdString()));
+    Strip_->viewport()->update();
+}
+
+void TMainForm::ApplyRandomTransitions() {
+    Project_->ApplyRandomTransitions();
+    Strip_->viewport()->update();
+}

@@ -1,0 +1,89 @@
+// The slide strip: the photos of the project as tiles with a transition tile between each two and the
+// placeholder at the end, the separator, and the music line under them. One painted surface that draws only
+// the tiles in view; mouse presses select (StripSelection), tiles are dragged to move them, and photos,
+// effects, music and files of other programs are dropped onto it (StripDrop).
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StripDrop.h"
+#include "TilePictures.h"
+
+class QMimeData;
+class TProject;
+
+class TSlideStrip : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    TSlideStrip(TProject& Project, QWidget* Parent = nullptr);
+
+    // The project's lists changed: sizes, tiles and the scroll range follow.
+    void Relayout();
+    void ScrollToEnd();
+    // A tile's picture was made again on disk.
+    void PictureChanged(const std::string& FileName);
+    TTilePictures& Pictures() { return Pictures_; }
+
+    // Where a strip entry or a music entry is on the screen (viewport coordinates).
+    QRect EntryOnScreen(int Index) const;
+    QRect MusicOnScreen(int Index) const;
+    // The move marker's place on the screen, when it shows.
+    std::optional<QRect> Marker() const;
+    // Whether a selection-changing press came from the music line (playback buttons show) or the strip.
+    QSize sizeHint() const override;
+
+  signals:
+    // A press changed the selection: a strip entry, a music entry, or nothing is selected now.
+    void EntrySelected();
+    void MusicSelected();
+    void SelectionCleared();
+    // Double clicks: a tile with a file, the placeholder, the music hint.
+    void PropertiesRequested(int Index);
+    void AddPhotosRequested();
+    void AddMusicRequested();
+    // Drops: photo list items (inserted before Index, or appended when Index is -1), music items of the
+    // photo list, an effect onto the transition at Index, selected tiles moved before Index, files of another
+    // program.
+    void PhotosDropped(const std::vector<std::string>& Paths, int Index);
+    void MusicDropped(const std::vector<std::string>& Paths);
+    void TransitionDropped(int Index, const QString& Name);
+    void TilesMoved(int Index);
+    void FilesDropped(const std::vector<std::string>& Paths);
+
+  protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dragLeaveEvent(QDragLeaveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void scrollContentsBy(int Dx, int Dy) override;
+
+  private:
+    QPoint ToContent(QPoint ViewportPoint) const;
+    strip::THit HitAt(QPoint ViewportPoint) const;
+    strip::TDragOver DragOver(const QMimeData* Data, QPoint ViewportPoint) const;
+    void UpdateDrag(QDragMoveEvent* Event);
+    void StartTileDrag();
+    void EdgeScroll();
+    void PaintMarker(QPainter& Painter, QRect Place) const;
+
+    TProject& Project_;
+    TTilePictures Pictures_;
+    QPoint PressAt_;
+    int PressedIndex_ = -1;  // the photo tile under the left button, -1 when none
+    bool Dragging_ = false;
+    std::optional<QRect> Marker_;  // content coordinates
+    QTimer EdgeTimer_;
+    int EdgeDirection_ = 0;
+    QByteArray Token_;  // names this strip's tile drags
+};

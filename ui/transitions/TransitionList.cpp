@@ -1,0 +1,56 @@
+#include "TransitionList.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QPainter>
+#include <algorithm>
+
+#include "../strip/StripDrop.h"
+
+TTransitionList::TTransitionList(QWidget* Parent) : QListWidget(Parent) {
+    setObjectName("transitionList");
+    setViewMode(QListView::IconMode);
+    setIconSize(glyphs::Size);
+    setGridSize({108, 100});
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWordWrap(true);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+void TTransitionList::Fill(const QString& Folder) {
+    QStringList Files;
+    for (const QFileInfo& F : QDir(Folder).entryInfoList(QDir::Files))
+        if (F.suffix().toUpper() == "BMP") Files << F.absoluteFilePath();
+    std::sort(Files.begin(), Files.end(),
+              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    clear();
+    for (const QString& Path : Files) {
+        const QImage Picture(Path);
+        if (Picture.isNull()) continue;
+        QImage Glyph(glyphs::Size, QImage::Format_RGB32);
+        Glyph.fill(Qt::white);
+        QPainter(&Glyph).drawImage(0, 0, Picture);
+        auto* Item = new QListWidgetItem(QIcon(QPixmap::fromImage(Glyph)), QFileInfo(Path).completeBaseName(), this);
+        Item->setToolTip(Item->text());
+    }
+}
+
+QString TTransitionList::SelectedEffect() const {
+    const QList<QListWidgetItem*> Items = selectedItems();
+    return Items.isEmpty() ? QString() : Items.front()->text();
+}
+
+QStringList TTransitionList::mimeTypes() const { return {mime::Transition}; }
+
+QMimeData* TTransitionList::mimeData(const QList<QListWidgetItem*>& Items) const {
+    if (Items.isEmpty()) return nullptr;
+    auto* Data = new QMimeData;
+    Data->setData(mime::Transition, Items.front()->text().toUtf8());
+    return Data;
+}
