@@ -64,6 +64,7 @@ void TMainForm::CreateCommands() {
         QAction* A = RecentMenu_->addAction(QString());
         A->setObjectName(QString("mniRecent%1").arg(i));
         A->setVisible(false);
+        Commands_.insert(A->objectName(), A);
         connect(A, &QAction::triggered, this, [this, A] { OpenRecentProject(A->data().toString()); });
     }
     File->addAction(AddCommand("mniSave", tr("&Save"), tr("Save current project"), &M::SaveProject, "document-save",

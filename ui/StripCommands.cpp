@@ -160,7 +160,8 @@ void TMainForm::RemoveSelected() {
     Guarded([&] {
         const auto& List = Project_->SlideList();
         int Smallest = -1;
-        for (int i = static_cast<int>(List.size()) - 2; i >= 0; i -= 2)
+        // the photos from the last (just before its empty transition and the placeholder) to the first
+        for (int i = static_cast<int>(List.size()) - 3; i >= 0; i -= 2)
             if (List[i]->Selected && List[i]->IsPhoto()) {
                 Project_->DeleteSlide(i);
                 Smallest = i;

@@ -1,0 +1,35 @@
+// The window tests run with a QApplication on the offscreen platform, made before the first test.
+#include <QApplication>
+
+#include "Settings.h"
+#include "UiTestSupport.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    // fontconfig keeps its caches for the life of the process
+    return "leak:libfontconfig.so\n";
+}
+
+namespace uitest {
+std::string ProgramFolderOfBuild() { return ProgramFolder() + "../bin/"; }
+}  // namespace uitest
+
+namespace {
+
+class TQtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int Argc = 1;
+        static char Name[] = "ui_tests";
+        static char* Argv[] = {Name, nullptr};
+        App_ = std::make_unique<QApplication>(Argc, Argv);
+    }
+    void TearDown() override { App_.reset(); }
+
+  private:
+    std::unique_ptr<QApplication> App_;
+};
+
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+}  // namespace
