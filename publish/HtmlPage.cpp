@@ -132,18 +132,16 @@ bool IsWebPlayerFile(const fs::path& File) {
 
 }  // namespace
 
-void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder) {
+void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder, TStagedFiles& Outputs) {
     const fs::path Source(SourceFolder);
     std::error_code Error;
     if (!fs::is_regular_file(Source / "ruffle.js", Error))
         throw ESWFError("The web player is missing: \"" + (Source / "ruffle.js").string() +
                         "\" was not found");
     const fs::path Target = fs::path(OutputFolder) / "ruffle";
-    fs::create_directories(Target, Error);
-    if (Error || !fs::is_directory(Target))
-        throw ESWFError("Cannot create the folder \"" + Target.string() + "\": " + Error.message());
+    Outputs.MakeFolder(Target.string());
     for (const fs::directory_entry& Entry : fs::directory_iterator(Source)) {
         if (!Entry.is_regular_file() || !IsWebPlayerFile(Entry.path())) continue;
-        CopyFileSafely(Entry.path().string(), (Target / Entry.path().filename()).string());
+        CopyFileSafely(Entry.path().string(), Outputs.Stage((Target / Entry.path().filename()).string()));
     }
 }

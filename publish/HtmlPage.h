@@ -29,6 +29,8 @@ std::string HtmlSnippet(const std::string& FlashFileName, int32_t Width, int32_t
 // Writes the page safely: a page that cannot be written leaves no partial file and an old page intact.
 void WriteHtmlPage(const std::string& PagePath, const std::string& Title, const std::string& FlashFileName,
                    int32_t Width, int32_t Height, bool WebPlayer);
-// Copies the files of the web player in SourceFolder (ruffle.js, its WebAssembly and script chunks and its
-// licences) into the folder "ruffle" of OutputFolder. Raises ESWFError when ruffle.js is missing.
-void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder);
+class TStagedFiles;
+// Stages copies of the files of the web player in SourceFolder (ruffle.js, its WebAssembly and script chunks
+// and its licences) for the folder "ruffle" of OutputFolder, which is made when missing. Raises ESWFError
+// when ruffle.js is missing.
+void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder, TStagedFiles& Outputs);

@@ -6,9 +6,12 @@
 
 #include "Executable.h"
 #include "HtmlPage.h"
+#include "PublishFiles.h"
 #include "PublishFixture.h"
 
 using namespace publishtest;
+using projecttest::FolderContents;
+using projecttest::TSmallDisk;
 namespace fs = std::filesystem;
 
 namespace {
@@ -107,6 +110,62 @@ TEST(Executable, MissingProjectorCreatesNoExecutable) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Folder()), fs::directory_iterator()), 2);
 }
 
+// Outputs written one by one and put in place together.
+TEST(StagedFiles, TargetsChangeOnlyAtCommit) {
+    TTempFolder Temp;
+    WriteFile(Temp / "page.html", "old page");
+    WriteFile(Temp / "gone.swf", "old movie");
+    const auto Before = FolderContents(Temp.Folder());
+    {
+        TStagedFiles Files;
+        const std::string Page = Files.Stage(Temp / "page.html");
+        EXPECT_EQ(fs::path(Page).parent_path(), fs::path(Temp.Folder()).parent_path());
+        EXPECT_EQ(fs::path(Page).extension(), ".html");
+        WriteFile(Page, "new page");
+        Files.MakeFolder(Temp / "ruffle");
+        WriteFile(Files.Stage(Temp / "ruffle/ruffle.js"), "player");
+        Files.Remove(Temp / "gone.swf");
+        EXPECT_EQ(ReadFile(Temp / "page.html"), "old page");
+        EXPECT_EQ(Files.NamedByTargets("Cannot write file \"" + Page + "\""),
+                  "Cannot write file \"" + Temp / "page.html" + "\"");
+    }
+    EXPECT_EQ(FolderContents(Temp.Folder()), Before) << "an uncommitted set leaves nothing behind";
+
+    TStagedFiles Files;
+    WriteFile(Files.Stage(Temp / "page.html"), "new page");
+    Files.MakeFolder(Temp / "ruffle");
+    WriteFile(Files.Stage(Temp / "ruffle/ruffle.js"), "player");
+    Files.Remove(Temp / "gone.swf");
+    Files.Commit();
+    EXPECT_EQ(FolderContents(Temp.Folder()),
+              (std::map<std::string, std::string>{
+                  {"page.html", "new page"}, {"ruffle", "<folder>"}, {"ruffle/ruffle.js", "player"}}));
+}
+
+TEST(StagedFiles, CommitThatFailsHalfwayPutsBackWhatItReplaced) {
+    TTempFolder Temp;
+    WriteFile(Temp / "a.swf", "old a");
+    WriteFile(Temp / "d.exe", "old d");
+    auto Expected = FolderContents(Temp.Folder());
+    TStagedFiles Files;
+    WriteFile(Files.Stage(Temp / "a.swf"), "new a");
+    Files.Remove(Temp / "d.exe");
+    WriteFile(Files.Stage(Temp / "b.html"), "new b");
+    WriteFile(Files.Stage(Temp / "c.js"), "new c");
+    // A folder takes c's name after it was staged: its file cannot be put in place.
+    fs::create_directory(Temp / "c.js");
+    WriteFile(Temp / "c.js/inside", "x");
+    Expected["c.js"] = "<folder>";
+    Expected["c.js/inside"] = "x";
+    try {
+        Files.Commit();
+        ADD_FAILURE() << "committed";
+    } catch (const ESWFError& E) {
+        EXPECT_NE(std::string(E.what()).find(Temp / "c.js"), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(FolderContents(Temp.Folder()), Expected);
+}
+
 using PublishOutputs = TPublishFixture;
 
 TEST_F(PublishOutputs, PageWithTheWebPlayerBesideIt) {
@@ -165,7 +224,7 @@ TEST_P(PublishFailures, ClearErrorAndNoPartialFile) {
     MakeStrip({{2}, {2, "fade", 1}});
     TSlideshowOptions O = Options(GetParam().Type);
     GetParam().Break(*this, O);
-    const auto Before = OutputFiles();
+    const auto Before = FolderContents(Output);
     TSlideshowPublisher P(Slides, Music, O, Environment);
     try {
         P.Publish();
@@ -173,8 +232,9 @@ TEST_P(PublishFailures, ClearErrorAndNoPartialFile) {
     } catch (const ESWFError& E) {
         EXPECT_NE(std::string(E.what()).find(GetParam().Message), std::string::npos) << E.what();
     }
-    // A target taken by a folder is part of the case; nothing else may appear, not even a temporary file.
-    EXPECT_EQ(OutputFiles(), Before);
+    // A target taken by a folder is part of the case; nothing else may appear, not even a temporary file, and
+    // what was there keeps its bytes.
+    EXPECT_EQ(FolderContents(Output), Before);
     EXPECT_FALSE(TIniFile(Environment.SettingsFile).ValueExists("Options", "LastOutputFolder"));
 }
 
@@ -206,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"PageNameTakenByAFolder", ptFlashAndHtml,
                      [](TPublishFixture& F, TSlideshowOptions&) {
                          fs::create_directory(F.Output + "show.html");
-                         // A page that fails after the movie was written: the complete movie stays.
+                         // A page that fails after the movie was written: the older movie stays.
                          WriteFile(F.Output + "show.swf", "old movie");
                          F.WriteSettings("WebPlayer=0\r\n");
                      },
@@ -222,5 +282,67 @@ INSTANTIATE_TEST_SUITE_P(
             [](TPublishFixture& F, TSlideshowOptions&) { WriteFile(F.Slides[2]->FileName, "no picture"); },
             ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The disk fills up in the middle of a run: the run fails with the reason, never says it succeeded, and the
+// older movie, page, web player and text copy are there as they were, byte for byte, with nothing beside.
+struct TFullDiskCase {
+    const char* Name;
+    bool WhileTheMovie;  // else while the web player is copied, after the movie was written
+};
+
+void PrintTo(const TFullDiskCase& C, std::ostream* Out) {
+    *Out << C.Name;
+}
+
+class PublishOnAFullDisk : public TPublishFixture, public ::testing::WithParamInterface<TFullDiskCase> {};
+
+TEST_P(PublishOnAFullDisk, LeavesTheOlderFilesAsTheyWere) {
+    TSmallDisk Disk(Output, 4 << 20);
+    if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why() << "; the full-disk case needs a file system of its own";
+    // A web player that fills the rest of the disk on its own while it is copied.
+    WriteFile(Environment.WebPlayerFolder() + "0123.wasm", std::string(512 << 10, 'w'));
+    WriteSettings();
+    const auto Caption = [](const char* Text) {
+        TTextData T;
+        T.Text = Text;
+        T.FontName = "DejaVu Sans";
+        T.Left = T.Top = 4;
+        return std::vector<TTextData>{T};
+    };
+    MakeStrip({{2, "", 0, "", Caption("old")}, {2, "fade", 1}});
+    Publisher().Publish();
+    ASSERT_EQ(OutputFiles().size(), 6u);
+    const size_t Movie = ReadFile(Output + "show.swf").size();
+
+    // The next run draws other texts and writes another page, so every file it would put in place differs.
+    MakeStrip({{3, "", 0, "", Caption("new")}, {3, "fade", 2}});
+    Disk.Fill("other files", GetParam().WhileTheMovie ? Movie / 2 : Movie + (64 << 10));
+    const auto Before = FolderContents(Output);
+    const auto Work = FolderContents(Temp / "work");
+    const std::string Settings = ReadFile(Environment.SettingsFile);
+    std::vector<std::string> Said;
+    TSlideshowOptions O = Options();
+    O.Title = "Another day";
+    TSlideshowPublisher P(Slides, Music, O, Environment,
+                          [&](const std::string& Text, int) { Said.push_back(Text); });
+    try {
+        P.Publish();
+        ADD_FAILURE() << "published on a full disk";
+    } catch (const ESWFError& E) {
+        const std::string Message = E.what();
+        EXPECT_NE(Message.find("No space left on device"), std::string::npos) << Message;
+        EXPECT_NE(Message.find("\"" + Output), std::string::npos) << "names the file: " << Message;
+        EXPECT_EQ(Message.find(".tmp"), std::string::npos) << "never a temporary file: " << Message;
+    }
+    EXPECT_EQ(std::count(Said.begin(), Said.end(), publishtext::Generated), 0);
+    EXPECT_EQ(FolderContents(Output), Before);
+    EXPECT_EQ(FolderContents(Temp / "work"), Work);
+    EXPECT_EQ(ReadFile(Environment.SettingsFile), Settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Publish, PublishOnAFullDisk,
+                         ::testing::Values(TFullDiskCase{"WhileTheMovieIsWritten", true},
+                                           TFullDiskCase{"WhileTheWebPlayerIsCopied", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
