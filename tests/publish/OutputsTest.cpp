@@ -8,6 +8,7 @@
 #include "HtmlPage.h"
 #include "PublishFiles.h"
 #include "PublishFixture.h"
+#include "TodaysPages.h"
 
 using namespace publishtest;
 using projecttest::FolderContents;
@@ -65,6 +66,48 @@ TEST(HtmlPage, PlaceholdersAreReplacedOneAfterAnother) {
     // The title is filled first, so the words it holds are filled by the later steps.
     const auto L = Lines(HtmlPageText("FlashFileName at swf-width", "a.swf", 320, 240, false));
     EXPECT_EQ(L[19], R"(      <td align="center"><H2>a.swf at 320</H2></td>)");
+}
+
+TEST(HtmlPage, OrdinaryNamesGiveTodaysPage) {
+    EXPECT_EQ(HtmlPageText("Holiday", "show.swf", 640, 480, true), HolidayPageWithWebPlayer);
+    EXPECT_EQ(HtmlPageText("Holiday", "show.swf", 640, 480, false), HolidayPageBare);
+    EXPECT_EQ(HtmlSnippet("show.swf", 640, 480), ShowSnippet);
+    EXPECT_EQ(HtmlPageText("My trip (2024), day 1!", "my_show-2024.v2+final.swf", 320, 240, true),
+              PunctuatedPage);
+}
+
+// The player asks for the file the name names, whatever the name holds; the attribute stays one attribute.
+TEST(HtmlPage, MovieNamesAreWrittenAsURLs) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"#1.swf", "%231.swf"},
+        {"what?.swf", "what%3F.swf"},
+        {"100%.swf", "100%25.swf"},
+        {"Tom & Jerry.swf", "Tom%20&amp;%20Jerry.swf"},
+        {"say \"hi\".swf", "say%20%22hi%22.swf"},
+        {"it's.swf", "it&#39;s.swf"},
+        {"\xC3\x89t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.swf", "%C3%89t%C3%A9%20%E5%86%99%E7%9C%9F.swf"},
+        {"c:\\x.swf", "c%3A%5Cx.swf"},
+        {"<b>.swf", "%3Cb%3E.swf"},
+        // the name is not taken for the placeholders it spells
+        {"swf-width of FlashFileName.swf", "swf-width%20of%20FlashFileName.swf"},
+    };
+    for (const auto& [Name, Written] : Cases) {
+        const auto L = Lines(HtmlPageText("Holiday", Name, 640, 480, false));
+        ASSERT_EQ(L.size(), 43u) << Name;
+        EXPECT_EQ(L[26], std::string("\t\t<param name=\"movie\" value=\"") + Written + "\" />") << Name;
+        EXPECT_TRUE(L[28].starts_with(std::string("\t\t<embed src=\"") + Written +
+                                      "\" quality=\"high\" width=\"640\""))
+            << Name << "\n"
+            << L[28];
+        const std::string Snippet = HtmlSnippet(Name, 640, 480);
+        EXPECT_NE(Snippet.find(std::string("value=\"") + Written + "\" />"), std::string::npos) << Snippet;
+        EXPECT_NE(Snippet.find(std::string("src=\"") + Written + "\" quality"), std::string::npos) << Snippet;
+    }
+}
+
+TEST(HtmlPage, TitleIsTheHeadingsText) {
+    const auto L = Lines(HtmlPageText("<i>Tom & Jerry</i> \"2\"", "a.swf", 320, 240, false));
+    EXPECT_EQ(L[19], R"(      <td align="center"><H2>&lt;i&gt;Tom &amp; Jerry&lt;/i&gt; "2"</H2></td>)");
 }
 
 TEST(HtmlPage, WebPlayerLineFollowsLineSix) {
