@@ -4,12 +4,12 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { decodePng } from './lib/png.mjs';
+import { servePublished, waitForPlayer, watchLog } from './published-page.mjs';
 
 const bin = path.resolve(process.env.PICTAVO_BIN_DIR ?? 'build/bin');
 const pictavo = path.join(bin, 'pictavo');
@@ -22,37 +22,15 @@ const ORANGE = [230, 120, 20];
 const NAMES = ['#1', 'what?', '100%', 'Tom & Jerry', 'say "hi"', "it's", 'two  words', 'Été 写真', "all #?%&\"' é"];
 const PROJECT_NAME = '"quoted" show';
 
-// Chromium's software GL and the player's WebAssembly download now and then reported aborted while the
-// player starts all the same (one that really failed never reaches isPlaying, which is awaited).
-const NOISE = [/GL Driver Message/, /GPU stall due to ReadPixels/, /AudioContext was not allowed to start/,
-    /^net::ERR_ABORTED http:\/\/127\.0\.0\.1:\d+\/ruffle\/[0-9a-f]+\.wasm$/];
-
-let server, origin, browser;
-const requests = [];
+let server, browser;
 
 before(async () => {
-    server = createServer((req, res) => {
-        const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-        requests.push(name);
-        if (name === '/favicon.ico') return res.writeHead(204).end();
-        const file = path.resolve(out, '.' + name);
-        try {
-            if (!file.startsWith(out + path.sep) || !statSync(file).isFile()) throw new Error();
-        } catch {
-            return res.writeHead(404).end();
-        }
-        const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash' };
-        res.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
-        res.end(readFileSync(file));
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    origin = `http://127.0.0.1:${server.address().port}`;
+    server = await servePublished(out);
 });
 
 after(async () => {
     await browser?.close().catch(() => {});
-    server?.closeAllConnections?.();
-    await new Promise((resolve) => server ? server.close(resolve) : resolve());
+    await server?.close();
     if (process.env.PICTAVO_E2E_KEEP) console.log(`kept ${dir}`);
     else rmSync(dir, { recursive: true, force: true });
 });
@@ -92,22 +70,11 @@ test('each page plays its own movie in Ruffle, with no error logged', async () =
     const context = await browser.newContext({ viewport: { width: 600, height: 400 }, deviceScaleFactor: 1 });
     for (const [pageFile, movieFile] of pages) {
         const page = await context.newPage();
-        const logs = [];
-        page.on('console', (m) => logs.push({ type: m.type(), text: m.text() }));
-        page.on('pageerror', (e) => logs.push({ type: 'error', text: String(e) }));
-        page.on('requestfailed', (r) => logs.push({ type: 'error', text: `${r.failure()?.errorText} ${r.url()}` }));
-        page.on('response', (r) => r.status() >= 400 && logs.push({ type: 'error', text: `${r.status()} ${r.url()}` }));
-        requests.length = 0;
+        const log = watchLog(page);
+        server.requests.length = 0;
 
-        await page.goto(`${origin}/${encodeURIComponent(pageFile)}`);
-        const player = page.locator('ruffle-object, ruffle-embed').first();
-        await player.waitFor({ timeout: 30_000 });
-        await page.waitForFunction(() => {
-            const e = document.querySelector('ruffle-object, ruffle-embed');
-            const api = e?.ruffle ? e.ruffle() : e;
-            return api?.isPlaying && api?.metadata;
-        }, null, { timeout: 60_000 });
-        const box = await player.boundingBox();
+        await page.goto(`${server.origin}/${encodeURIComponent(pageFile)}`);
+        const { box } = await waitForPlayer(page);
         assert.deepEqual([Math.round(box.width), Math.round(box.height)], [W, H], pageFile);
 
         // The photo shows once the movie runs.
@@ -118,9 +85,8 @@ test('each page plays its own movie in Ruffle, with no error logged', async () =
             if (seen.every((v, i) => Math.abs(v - ORANGE[i]) <= 24)) break;
         }
         assert.ok(seen.every((v, i) => Math.abs(v - ORANGE[i]) <= 24), `${pageFile}: the photo is shown, seen ${seen}`);
-        assert.ok(requests.includes(`/${movieFile}`), `${pageFile} asked for its movie; asked for ${requests.join(', ')}`);
-        const problems = logs.filter((l) => (l.type === 'error' || l.type === 'warning') && !NOISE.some((re) => re.test(l.text)));
-        assert.deepEqual(problems, [], pageFile);
+        assert.ok(server.requests.includes(`/${movieFile}`), `${pageFile} asked for its movie; asked for ${server.requests.join(', ')}`);
+        assert.deepEqual(log.problems(), [], pageFile);
         await page.close();
     }
 });
