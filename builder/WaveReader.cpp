@@ -80,7 +80,9 @@ void TWaveReader::LoadMP3(int64_t Offset, int64_t Size) {
     Format.Channels = H.Channels();
     Format.SamplesPerSec = H.SampleRate();
     Format.BitsPerSample = 16;
-    Duration = Audio->Duration();
+    // A cut file holds fewer frames than its VBR header counts; the frames present are all a movie carries.
+    const double Present = double(Audio->AudioFrames) * H.SamplesPerFrame() / H.SampleRate();
+    Duration = Audio->AudioFrames > 0 ? std::min(Audio->Duration(), Present) : Audio->Duration();
     SampleCount = static_cast<uint32_t>(std::nearbyint(H.SampleRate() * Duration));
     SamplesPerFrame = H.SamplesPerFrame();
     FrameLength = Audio->FirstFrameLength;

@@ -208,6 +208,9 @@ class TProject {
     static std::unique_ptr<TSlideImageData> NewPlaceholder(int32_t Index);
     void SaveTo(const std::string& Path);
     void ReadSlides(const TIniFile& Ini);
+    // The "Duration" of a photo's section; one below 1 second or not a number is reported and replaced by
+    // the duration a new photo gets.
+    int32_t ReadPhotoDuration(const TIniFile& Ini, const std::string& Section, const std::string& Photo);
     void ReadMusic(const TIniFile& Ini);
 
     TProjectWindow& Window_;

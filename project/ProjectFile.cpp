@@ -11,6 +11,7 @@ const char* const PhotoNotFound =
     "The photo file below is not found. It can not be loaded in this project.\r\n\r\n";
 const char* const MusicNotFound =
     "The background music file below is not found. It can not be loaded in this project.\r\n\r\n";
+const char* const NotAProject = "The file below is not a Pictavo project. It can not be opened.\r\n\r\n";
 
 // The number N of a section named Prefix + N (N in decimal without leading zeros), or -1.
 int64_t SectionNumber(const std::string& Name, const std::string& Prefix) {
@@ -105,6 +106,9 @@ void TProject::SaveTo(const std::string& Path) {
                 Ini.WriteString(settings::Options, Key, Old.ReadString(settings::Options, Key, ""));
     }
     WriteProject(Ini);
+    // Every project has its options section, even one saved from an empty settings file: that is how a
+    // project is told from other files.
+    if (!Ini.SectionExists(settings::Options)) TMovieOptions().Write(Ini);
     Ini.SaveToFile(Path);
 }
 
@@ -172,6 +176,9 @@ bool TProject::NewProject() {
 }
 
 bool TProject::LoadProject(const std::string& Path) {
+    // Checked before the open project is given up for it.
+    if (FileExists(Path) && !TIniFile(Path).SectionExists(settings::Options))
+        throw ESWFError(NotAProject + Path);
     if (!NewProject()) return false;
     EnsureWorkFolder();
     const TIniFile Ini(Path);
@@ -202,7 +209,8 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         const std::string S = "Slide" + std::to_string(i);
         if (!Ini.ReadBool(S, "IsSlide", false)) {
             Glyph = Ini.ReadString(S, "FileName", "");
-            GlyphDuration = Ini.ReadInteger(S, "Duration", 0);
+            // a transition cannot turn the show's clock back
+            GlyphDuration = std::max(Ini.ReadInteger(S, "Duration", 0), 0);
             continue;
         }
         const std::string Original = Ini.ReadString(S, "OriginalFile", "");
@@ -215,8 +223,8 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         if (Angle % 90 != 0) Angle = 0;
         const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
         MakeWorkingCopy(Original, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);
-        TSlideImageData& E =
-            *SlideList_[AppendSlide(Copy, Original, Glyph, Ini.ReadInteger(S, "Duration", 0), GlyphDuration)];
+        TSlideImageData& E = *SlideList_[AppendSlide(Copy, Original, Glyph,
+                                                     ReadPhotoDuration(Ini, S, Original), GlyphDuration)];
         E.RotateAngle = Angle;
         E.URL = Ini.ReadString(S, "URL", "");
         E.URLTarget = Ini.ReadString(S, "URLTarget", "_blank");
@@ -241,6 +249,21 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         }
         ++ImageCounter_;
     }
+}
+
+int32_t TProject::ReadPhotoDuration(const TIniFile& Ini, const std::string& Section,
+                                    const std::string& Photo) {
+    const int32_t Seconds = Ini.ReadInteger(Section, "Duration", 0);
+    if (Seconds >= 1) return Seconds;
+    // A show whose photo lasts no time would sit on one slide; the photo gets the duration of a new one.
+    const int32_t Default =
+        Options_.SlideDuration >= 1 ? Options_.SlideDuration : TCachedOptions().SlideDuration;
+    Window_.ShowMessage("The duration \"" + Ini.ReadString(Section, "Duration", "") + "\" of slide " +
+                            std::to_string(PhotoCount() + 1) + " (" + FileNameOf(Photo) +
+                            ") is not a number of seconds from 1 up. The slide is shown for " +
+                            std::to_string(Default) + " seconds.",
+                        TMessageKind::Warning);
+    return Default;
 }
 
 void TProject::ReadMusic(const TIniFile& Ini) {

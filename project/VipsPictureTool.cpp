@@ -3,7 +3,6 @@
 #include <vips/vips.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include "Stream.h"
 
 namespace {
+
+std::string PictureProblem(const std::string& FileName, const std::string& VipsText);
 
 // Owns one reference to a VipsImage; each step replaces the image by its result.
 class TVipsImage {
@@ -33,11 +34,11 @@ class TVipsImage {
         Image_ = Next;
         Next = nullptr;
     }
+    // The picture cannot be read: its path and the reason, in words a user can act on.
     [[noreturn]] void Fail() const {
-        std::string Why = vips_error_buffer();
+        const std::string Why = vips_error_buffer();
         vips_error_clear();
-        while (!Why.empty() && std::isspace(static_cast<unsigned char>(Why.back()))) Why.pop_back();
-        throw ESWFError(FileName_ + ": " + (Why.empty() ? "the picture cannot be processed" : Why));
+        throw ESWFError(FileName_ + ": " + PictureProblem(FileName_, Why));
     }
 
   private:
@@ -45,10 +46,36 @@ class TVipsImage {
     VipsImage* Image_ = nullptr;
 };
 
+// libvips' own reasons name its loaders and decoders; a user is told what is wrong with the file.
+std::string PictureProblem(const std::string& FileName, const std::string& VipsText) {
+    std::error_code Error;
+    if (std::filesystem::is_regular_file(FileName, Error) && std::filesystem::file_size(FileName, Error) == 0)
+        return "the file is empty";
+    if (VipsText.find("is not a known file format") != std::string::npos)
+        return "it is not a picture, or not of a kind that can be read";
+    if (VipsText.find("image too large") != std::string::npos) return "the picture is too large";
+    return "the picture is damaged or incomplete";
+}
+
+// The system's reason in a libvips error about a file ("unix error: No space left on device").
+std::string SystemReason(const std::string& VipsText) {
+    const std::string Mark = "unix error: ";
+    const size_t At = VipsText.find(Mark);
+    if (At == std::string::npos) return "write error";
+    const size_t From = At + Mark.size();
+    return VipsText.substr(From, VipsText.find('\n', From) - From);
+}
+
+// libvips reports what it found wrong in a picture as warnings on the terminal ("VIPS-WARNING **: ...");
+// what matters of it reaches the user as the error of the picture, so the raw lines are left out.
+void DropVipsWarnings(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 void StartVips() {
     static std::once_flag Once;
     std::call_once(Once, [] {
         if (vips_init("pictavo")) throw ESWFError("libvips cannot be started");
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                          DropVipsWarnings, nullptr);
     });
 }
 
@@ -177,6 +204,12 @@ void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::str
     if (vips_jpegsave(Image.Get(), Temporary.c_str(), "Q", std::clamp(Quality, 1, 100), "interlace", TRUE,
                       "strip", TRUE, nullptr)) {
         std::remove(Temporary.c_str());
+        // The picture is decoded while the copy is written: the error tells which of the two failed.
+        const std::string Why = vips_error_buffer();
+        if (Why.find(Temporary) != std::string::npos) {
+            vips_error_clear();
+            throw ESWFError("Cannot write file \"" + Target + "\": " + SystemReason(Why));
+        }
         Image.Fail();
     }
     std::error_code Error;

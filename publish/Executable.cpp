@@ -7,8 +7,7 @@
 #include "PublishFiles.h"
 #include "Stream.h"
 
-std::string MakeExe(const std::string& MoviePath, const std::string& ProjectorPath) {
-    const std::string ExePath = std::filesystem::path(MoviePath).replace_extension(".exe").string();
+void WriteExe(const std::string& MoviePath, const std::string& ProjectorPath, const std::string& ExePath) {
     const std::vector<uint8_t> Projector = ReadWholeFile(ProjectorPath);
     const std::vector<uint8_t> Movie = ReadWholeFile(MoviePath);
     if (Movie.size() > std::numeric_limits<uint32_t>::max())
@@ -34,5 +33,10 @@ std::string MakeExe(const std::string& MoviePath, const std::string& ProjectorPa
                                  std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                                      std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add, Ignored);
+}
+
+std::string MakeExe(const std::string& MoviePath, const std::string& ProjectorPath) {
+    const std::string ExePath = std::filesystem::path(MoviePath).replace_extension(".exe").string();
+    WriteExe(MoviePath, ProjectorPath, ExePath);
     return ExePath;
 }

@@ -8,7 +8,9 @@
 // is appended to it.
 inline constexpr uint32_t ProjectorTrailerMagic = 0xFA123456;
 
-// Writes MoviePath with its extension replaced by ".exe": the projector, the movie, the magic value and the
-// movie's size, both 32-bit little-endian. Both files are read before the executable is created, and it is
-// written beside and renamed, so a failure leaves no partial executable. Returns the executable's path.
+// Writes ExePath: the projector, the movie, the magic value and the movie's size, both 32-bit little-endian.
+// Both files are read before the executable is created, and it is written beside and renamed, so a failure
+// leaves no partial executable.
+void WriteExe(const std::string& MoviePath, const std::string& ProjectorPath, const std::string& ExePath);
+// WriteExe to MoviePath with its extension replaced by ".exe"; returns that path.
 std::string MakeExe(const std::string& MoviePath, const std::string& ProjectorPath);

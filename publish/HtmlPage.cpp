@@ -83,13 +83,76 @@ std::string JoinLines(const std::vector<std::string>& Lines) {
 
 }  // namespace
 
+std::string MovieURL(const std::string& FlashFileName) {
+    static constexpr std::string_view Kept = "-._~!$&'()*+,;=@";
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string URL;
+    for (const char C : FlashFileName) {
+        const auto B = static_cast<unsigned char>(C);
+        if ((B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') ||
+            Kept.find(C) != std::string_view::npos) {
+            URL += C;
+        } else {
+            URL += {'%', Hex[B >> 4], Hex[B & 15]};
+        }
+    }
+    return URL;
+}
+
+std::string HtmlEscaped(const std::string& Text, bool Attribute) {
+    std::string Escaped;
+    for (const char C : Text) {
+        switch (C) {
+            case '&':
+                Escaped += "&amp;";
+                break;
+            case '<':
+                Escaped += "&lt;";
+                break;
+            case '>':
+                Escaped += "&gt;";
+                break;
+            case '"':
+                Escaped += Attribute ? "&quot;" : "\"";
+                break;
+            case '\'':
+                Escaped += Attribute ? "&#39;" : "'";
+                break;
+            default:
+                Escaped += C;
+        }
+    }
+    return Escaped;
+}
+
+namespace {
+
+// Every placeholder of Words in one pass: the text put in is not searched again.
+std::string ReplaceInOnePass(const std::string& Text,
+                             const std::vector<std::pair<std::string, std::string>>& Words) {
+    std::string Result;
+    for (size_t At = 0; At < Text.size();) {
+        bool Replaced = false;
+        for (const auto& [Word, By] : Words) {
+            if (Text.compare(At, Word.size(), Word) != 0) continue;
+            Result += By;
+            At += Word.size();
+            Replaced = true;
+            break;
+        }
+        if (!Replaced) Result += Text[At++];
+    }
+    return Result;
+}
+
+}  // namespace
+
 std::string FillHtmlPlaceholders(std::string Text, const std::string& Title, const std::string& FlashFileName,
                                  int32_t Width, int32_t Height) {
-    ReplaceAll(Text, "Title", Title);
-    ReplaceAll(Text, "FlashFileName", FlashFileName);
-    ReplaceAll(Text, "swf-width", std::to_string(Width));
-    ReplaceAll(Text, "swf-height", std::to_string(Height));
-    return Text;
+    ReplaceAll(Text, "Title", HtmlEscaped(Title, false));
+    return ReplaceInOnePass(Text, {{"FlashFileName", HtmlEscaped(MovieURL(FlashFileName), true)},
+                                   {"swf-width", std::to_string(Width)},
+                                   {"swf-height", std::to_string(Height)}});
 }
 
 std::string HtmlPageText(const std::string& Title, const std::string& FlashFileName, int32_t Width,
@@ -109,11 +172,8 @@ std::string HtmlSnippet(const std::string& FlashFileName, int32_t Width, int32_t
     const std::string Text = JoinLines(HtmlPageTemplate());
     const size_t A = Text.find("<object");
     const size_t B = Text.find("</object>");
-    std::string Snippet = Text.substr(A, B - A + 9);
-    ReplaceAll(Snippet, "FlashFileName", FlashFileName);
-    ReplaceAll(Snippet, "swf-width", std::to_string(Width));
-    ReplaceAll(Snippet, "swf-height", std::to_string(Height));
-    return Snippet;
+    // The snippet takes no title: the object element holds none.
+    return FillHtmlPlaceholders(Text.substr(A, B - A + 9), "", FlashFileName, Width, Height);
 }
 
 void WriteHtmlPage(const std::string& PagePath, const std::string& Title, const std::string& FlashFileName,
@@ -132,18 +192,16 @@ bool IsWebPlayerFile(const fs::path& File) {
 
 }  // namespace
 
-void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder) {
+void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder, TStagedFiles& Outputs) {
     const fs::path Source(SourceFolder);
     std::error_code Error;
     if (!fs::is_regular_file(Source / "ruffle.js", Error))
         throw ESWFError("The web player is missing: \"" + (Source / "ruffle.js").string() +
                         "\" was not found");
     const fs::path Target = fs::path(OutputFolder) / "ruffle";
-    fs::create_directories(Target, Error);
-    if (Error || !fs::is_directory(Target))
-        throw ESWFError("Cannot create the folder \"" + Target.string() + "\": " + Error.message());
+    Outputs.MakeFolder(Target.string());
     for (const fs::directory_entry& Entry : fs::directory_iterator(Source)) {
         if (!Entry.is_regular_file() || !IsWebPlayerFile(Entry.path())) continue;
-        CopyFileSafely(Entry.path().string(), (Target / Entry.path().filename()).string());
+        CopyFileSafely(Entry.path().string(), Outputs.Stage((Target / Entry.path().filename()).string()));
     }
 }

@@ -19,8 +19,16 @@ inline constexpr const char* WebPlayerScriptLine = "<script src=\"ruffle/ruffle.
 // The template line after which the web player's line goes.
 inline constexpr size_t WebPlayerLineAfter = 6;
 
-// Replaces, one after another over the whole text, every "Title", "FlashFileName", "swf-width" and
-// "swf-height".
+// The movie's file name as a relative URL: bytes other than letters, digits and the characters a path
+// segment holds as they are ("-._~!$&'()*+,;=@") are percent-encoded, so "#", "?", "%", ":", blanks, quotes
+// and non-ASCII letters all reach the server as the name they are.
+std::string MovieURL(const std::string& FlashFileName);
+// Text escaped for HTML: "&", "<" and ">" always, and with Attribute also both quotes.
+std::string HtmlEscaped(const std::string& Text, bool Attribute);
+
+// Replaces every "Title" by the title, escaped as text, then, in one pass over the whole text (the title's
+// words included), every "FlashFileName" by the movie's URL, escaped for its attribute, and every
+// "swf-width" and "swf-height" by the numbers. What a movie name brings in is never replaced again.
 std::string FillHtmlPlaceholders(std::string Text, const std::string& Title, const std::string& FlashFileName,
                                  int32_t Width, int32_t Height);
 // The page's text: every line ended by CR LF, UTF-8 without a byte-order mark.
@@ -31,6 +39,8 @@ std::string HtmlSnippet(const std::string& FlashFileName, int32_t Width, int32_t
 // Writes the page safely: a page that cannot be written leaves no partial file and an old page intact.
 void WriteHtmlPage(const std::string& PagePath, const std::string& Title, const std::string& FlashFileName,
                    int32_t Width, int32_t Height, bool WebPlayer);
-// Copies the files of the web player in SourceFolder (ruffle.js, its WebAssembly and script chunks and its
-// licences) into the folder "ruffle" of OutputFolder. Raises ESWFError when ruffle.js is missing.
-void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder);
+class TStagedFiles;
+// Stages copies of the files of the web player in SourceFolder (ruffle.js, its WebAssembly and script chunks
+// and its licences) for the folder "ruffle" of OutputFolder, which is made when missing. Raises ESWFError
+// when ruffle.js is missing.
+void CopyWebPlayer(const std::string& SourceFolder, const std::string& OutputFolder, TStagedFiles& Outputs);

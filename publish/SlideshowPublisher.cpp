@@ -126,9 +126,9 @@ void TSlideshowPublisher::CheckOutput() const {
         throw ESWFError("The web player \"" + Environment_.WebPlayerFolder() + "ruffle.js\" is missing");
 }
 
-std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo) {
+std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo, TStagedFiles& Outputs) {
     if (Photo.TextDataList.empty()) return Photo.FileName;
-    const std::string TextFile = TextCopyName(Photo.FileName);
+    const std::string TextFile = Outputs.Stage(TextCopyName(Photo.FileName));
     CopyFileSafely(Photo.FileName, TextFile);
     for (const TTextData& Text : Photo.TextDataList)
         DrawCaption(TextFile, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top);
@@ -136,6 +136,18 @@ std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo) {
 }
 
 std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow() {
+    TStagedFiles TextCopies;
+    std::unique_ptr<TSlideShowEngine> Engine;
+    try {
+        Engine = BuildShow(TextCopies);
+        TextCopies.Commit();
+    } catch (const ESWFError& E) {
+        throw ESWFError(TextCopies.NamedByTargets(E.what()));
+    }
+    return Engine;
+}
+
+std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& Outputs) {
     if (SlideList_.size() < 3 || !SlideList_.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
     const TSlideshowOptions& O = Options_;
     auto Engine = std::make_unique<TSlideShowEngine>(O.Width, O.Height, static_cast<uint8_t>(O.FrameRate));
@@ -177,7 +189,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow() {
     for (size_t i = 0; i < Count; ++i) {
         const TSlideImageData& Tile = *SlideList_[i];
         if (Tile.IsPhoto()) {
-            TSSObject* Slide = Engine->AddSlide(PhotoWithTexts(Tile), false);
+            TSSObject* Slide = Engine->AddSlide(PhotoWithTexts(Tile, Outputs), false);
             TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea->Sprite, 0);
             if (!Tile.URL.empty()) {
                 Click->OnRelease().GetURL(Tile.URL, Tile.URLTarget);
@@ -225,32 +237,38 @@ TPublishResult TSlideshowPublisher::Publish() {
     Report(publishtext::AnalyzingPhotos, 0);
     ReadOptions();
     CheckOutput();
-    const std::string MoviePath = Options_.OutputFolder + Options_.FlashFileName;
+    TPublishResult Result;
     {
-        std::unique_ptr<TSlideShowEngine> Engine = BuildShow();
-        Report(publishtext::GeneratingFlash, Percent_);
-        Engine->Compose();
+        TStagedFiles Outputs;
         try {
-            Engine->SaveToFile(MoviePath);
+            const std::string MovieFile = Outputs.Stage(Options_.OutputFolder + Options_.FlashFileName);
+            {
+                std::unique_ptr<TSlideShowEngine> Engine = BuildShow(Outputs);
+                Report(publishtext::GeneratingFlash, Percent_);
+                Engine->Compose();
+                Engine->SaveToFile(MovieFile);
+            }
+            Result = StageResults(MovieFile, Outputs);
+            Outputs.Commit();
         } catch (const ESWFError& E) {
-            throw ESWFError("Cannot write \"" + MoviePath + "\": " + E.what());
+            throw ESWFError(Outputs.NamedByTargets(E.what()));
         }
     }
-    return ShowResults();
+    Report(publishtext::Generated, 100);
+    RememberOutputFolder(Result);
+    return Result;
 }
 
-TPublishResult TSlideshowPublisher::ShowResults() {
+TPublishResult TSlideshowPublisher::StageResults(const std::string& MovieFile, TStagedFiles& Outputs) {
     const TSlideshowOptions& O = Options_;
     TPublishResult Result;
     const std::string MoviePath = O.OutputFolder + O.FlashFileName;
-    Report(publishtext::Generated, 100);
     Result.Files.push_back(MoviePath);
     switch (O.PublishType) {
         case ptFlashAndHtml: {
-            // The player first, so that the page never refers to a player that is not there.
-            if (O.WebPlayer) CopyWebPlayer(Environment_.WebPlayerFolder(), O.OutputFolder);
+            if (O.WebPlayer) CopyWebPlayer(Environment_.WebPlayerFolder(), O.OutputFolder, Outputs);
             const std::string Page = O.OutputFolder + O.HtmlFileName;
-            WriteHtmlPage(Page, O.Title, O.FlashFileName, O.Width, O.Height, O.WebPlayer);
+            WriteHtmlPage(Outputs.Stage(Page), O.Title, O.FlashFileName, O.Width, O.Height, O.WebPlayer);
             Result.Files.push_back(Page);
             break;
         }
@@ -259,22 +277,26 @@ TPublishResult TSlideshowPublisher::ShowResults() {
             break;
         case ptExe: {
             Report(publishtext::GeneratingExe, 100);
-            Result.Files.front() = MakeExe(MoviePath, Environment_.ProjectorFile());
-            std::error_code Ignored;
-            fs::remove(MoviePath, Ignored);
-            Report(publishtext::Generated, 100);
+            const std::string ExePath = fs::path(MoviePath).replace_extension(".exe").string();
+            WriteExe(MovieFile, Environment_.ProjectorFile(), Outputs.Stage(ExePath));
+            // The movie lives on only inside the executable.
+            Outputs.Remove(MoviePath);
+            Result.Files.front() = ExePath;
             break;
         }
         default:
             break;
     }
+    return Result;
+}
+
+void TSlideshowPublisher::RememberOutputFolder(TPublishResult& Result) {
     // The files are complete: a settings file that cannot be written only loses the remembered folder.
     try {
         TSettingsFile(Environment_.SettingsFile).Update([&](TIniFile& Ini) {
-            Ini.WriteString(settings::Options, "LastOutputFolder", O.OutputFolder);
+            Ini.WriteString(settings::Options, "LastOutputFolder", Options_.OutputFolder);
         });
     } catch (const std::exception& E) {
         Result.Warnings.push_back(std::string("The output folder was not remembered: ") + E.what());
     }
-    return Result;
 }

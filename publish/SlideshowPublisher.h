@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Project.h"
+#include "PublishFiles.h"
 #include "SlideShowEngine.h"
 
 // What the movie is published as.
@@ -85,10 +86,12 @@ class TSlideshowPublisher {
     // Checks that publishing can succeed before any work is done: a show with photos, a writable output
     // folder, and what the publish type needs of the application's folder. Raises ESWFError.
     void CheckOutput() const;
-    // The engine with every slide, action and sound in, not yet composed.
+    // The engine with every slide, action and sound in, not yet composed; the text copies are in place.
     std::unique_ptr<TSlideShowEngine> BuildShow();
-    // The whole run: ReadOptions, the show, the movie, then the extra output of the publish type. Raises
-    // ESWFError and leaves no half-written file when something fails.
+    // The whole run: ReadOptions, the show, the movie, then the extra output of the publish type. Every
+    // output (movie, page, web player, executable, text copies) is put in place only once all of them are
+    // written, and only then is the run reported done. Raises ESWFError, with every folder as it was, when
+    // something fails.
     TPublishResult Publish();
 
     const TSlideshowOptions& Options() const { return Options_; }
@@ -97,9 +100,12 @@ class TSlideshowPublisher {
 
   private:
     void Report(const std::string& Text, int Percent);
-    std::string PhotoWithTexts(const TSlideImageData& Photo);
+    std::unique_ptr<TSlideShowEngine> BuildShow(TStagedFiles& Outputs);
+    std::string PhotoWithTexts(const TSlideImageData& Photo, TStagedFiles& Outputs);
     void AddMusic(TSlideShowEngine& Engine);
-    TPublishResult ShowResults();
+    // The movie is staged as MovieFile; stages the extra output of the publish type.
+    TPublishResult StageResults(const std::string& MovieFile, TStagedFiles& Outputs);
+    void RememberOutputFolder(TPublishResult& Result);
 
     const TEntryList& SlideList_;
     const TEntryList& MusicList_;

@@ -94,10 +94,13 @@ std::string SystemError(const std::string& What, const std::string& FileName) {
 }
 }  // namespace
 
-TFileStream::TFileStream(const std::string& FileName, Mode OpenMode) : FileName_(FileName) {
+TFileStream::TFileStream(const std::string& FileName, Mode OpenMode, std::string ShownName)
+    : FileName_(FileName), ShownName_(ShownName.empty() ? FileName : std::move(ShownName)) {
     const char* M = OpenMode == Mode::Read ? "rb" : OpenMode == Mode::Create ? "w+b" : "r+b";
     File_ = std::fopen(FileName.c_str(), M);
-    if (!File_) throw ESWFError(SystemError("Cannot open file", FileName));
+    if (!File_)
+        throw ESWFError(
+            SystemError(OpenMode == Mode::Create ? "Cannot create file" : "Cannot open file", ShownName_));
 }
 
 TFileStream::~TFileStream() {
@@ -106,13 +109,13 @@ TFileStream::~TFileStream() {
 
 size_t TFileStream::Read(void* Buffer, size_t Count) {
     size_t N = std::fread(Buffer, 1, Count, File_);
-    if (N < Count && std::ferror(File_)) throw ESWFError(SystemError("Cannot read file", FileName_));
+    if (N < Count && std::ferror(File_)) throw ESWFError(SystemError("Cannot read file", ShownName_));
     return N;
 }
 
 void TFileStream::Write(const void* Buffer, size_t Count) {
     if (Count && std::fwrite(Buffer, 1, Count, File_) != Count)
-        throw ESWFError(SystemError("Cannot write file", FileName_));
+        throw ESWFError(SystemError("Cannot write file", ShownName_));
 }
 
 int64_t TFileStream::Position() const {
@@ -120,7 +123,7 @@ int64_t TFileStream::Position() const {
 }
 
 void TFileStream::SetPosition(int64_t Pos) {
-    if (fseeko(File_, Pos, SEEK_SET) != 0) throw ESWFError(SystemError("Cannot seek in file", FileName_));
+    if (fseeko(File_, Pos, SEEK_SET) != 0) throw ESWFError(SystemError("Cannot seek in file", ShownName_));
 }
 
 int64_t TFileStream::Size() const {
@@ -133,7 +136,8 @@ int64_t TFileStream::Size() const {
 
 void TFileStream::SetSize(int64_t NewSize) {
     std::fflush(File_);
-    if (ftruncate(fileno(File_), NewSize) != 0) throw ESWFError(SystemError("Cannot resize file", FileName_));
+    if (ftruncate(fileno(File_), NewSize) != 0)
+        throw ESWFError(SystemError("Cannot resize file", ShownName_));
     if (Position() > NewSize) SetPosition(NewSize);
 }
 
@@ -142,12 +146,12 @@ void TFileStream::Close() {
     bool Failed = std::fflush(File_) != 0 || fsync(fileno(File_)) != 0;
     Failed = std::fclose(File_) != 0 || Failed;
     File_ = nullptr;
-    if (Failed) throw ESWFError(SystemError("Cannot write file", FileName_));
+    if (Failed) throw ESWFError(SystemError("Cannot write file", ShownName_));
 }
 
 TSafeFileWriter::TSafeFileWriter(const std::string& FileName)
     : FileName_(FileName), TempName_(FileName + ".tmp" + std::to_string(getpid())) {
-    Stream_ = std::make_unique<TFileStream>(TempName_, TFileStream::Mode::Create);
+    Stream_ = std::make_unique<TFileStream>(TempName_, TFileStream::Mode::Create, FileName_);
 }
 
 TSafeFileWriter::~TSafeFileWriter() {

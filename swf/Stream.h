@@ -86,11 +86,12 @@ class TBoundedReadStream : public TStream {
     size_t Pos_ = 0;
 };
 
-// A file on disk, opened for reading or created for writing.
+// A file on disk, opened for reading or created for writing. Errors name ShownName when it is given: a
+// temporary file stands for the file the user knows.
 class TFileStream : public TStream {
   public:
     enum class Mode { Read, Create, ReadWrite };
-    TFileStream(const std::string& FileName, Mode OpenMode);
+    TFileStream(const std::string& FileName, Mode OpenMode, std::string ShownName = "");
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -108,10 +109,11 @@ class TFileStream : public TStream {
   private:
     std::FILE* File_ = nullptr;
     std::string FileName_;
+    std::string ShownName_;
 };
 
 // Writes a file safely: the bytes go to a temporary file beside the target, which replaces the target only
-// once everything was written. A failed save leaves the old file intact.
+// once everything was written. A failed save leaves the old file intact; its errors name the target.
 class TSafeFileWriter {
   public:
     explicit TSafeFileWriter(const std::string& FileName);

@@ -31,7 +31,8 @@ const char* const Usage =
     "  pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]\n"
     "      a project of the pictures in the order given, with the settings' durations and random\n"
     "      transitions; MP3 and WAV files among them, and those after --music, are its music.\n"
-    "      --force replaces an existing project file.\n"
+    "      --force replaces an existing project file. Files that cannot be read are named and left\n"
+    "      out; the project is still written, and the exit status is 1.\n"
     "  pictavo publish PROJECT.pvs --type html|swf|exe --out FOLDER [--name NAME] [--title TITLE]\n"
     "      html: the movie and a page that plays it; swf: the movie and the HTML code for a page of\n"
     "      your own; exe: a program that plays it. NAME defaults to the project's name, TITLE to NAME.\n"
@@ -166,6 +167,12 @@ struct TArguments {
     }
 };
 
+// The reason in a picture tool's error, which starts with the picture's path.
+std::string PictureProblem(const std::string& Error, const std::string& Picture) {
+    const std::string Prefix = Picture + ": ";
+    return Error.compare(0, Prefix.size(), Prefix) == 0 ? Error.substr(Prefix.size()) : Error;
+}
+
 std::string AbsolutePath(const std::string& Path) {
     std::error_code Error;
     const fs::path P = fs::absolute(Path, Error);
@@ -173,7 +180,8 @@ std::string AbsolutePath(const std::string& Path) {
 }
 
 int NewProject(const TArguments& Args) {
-    if (Args.Positional.empty()) throw TUsageError("pictavo new needs the project file and pictures");
+    if (Args.Positional.empty() || (Args.Positional.size() < 2 && !Args.Has("--music")))
+        throw TUsageError("pictavo new needs the project file and pictures");
     const std::string ProjectFile = AbsolutePath(Args.Positional.front());
     std::vector<std::string> Pictures(Args.Positional.begin() + 1, Args.Positional.end());
     std::vector<std::string> Music =
@@ -198,23 +206,34 @@ int NewProject(const TArguments& Args) {
         if (IsMusicFile(P)) Music.push_back(P);
     std::erase_if(Pictures, IsMusicFile);
 
+    // Every file that can be read is added; each one that cannot is named with its reason, and the exit
+    // status tells scripts that the project lacks it.
+    std::vector<std::string> Left;
     {
         TProgressCloser Closer{Window};
-        int Added = 0;
+        int Done = 0;
         for (const std::string& Picture : Pictures) {
+            Window.ShowProgress("Loading photos, please wait...",
+                                static_cast<int>(++Done * 100 / static_cast<int>(Pictures.size())));
             if (!FileExists(Picture)) {
                 Window.ShowMessage(
                     "The photo file below is not found. It can not be loaded in this project.\r\n\r\n" +
                         Picture,
                     TMessageKind::Warning);
+                Left.push_back(Picture + ": not found");
                 continue;
             }
-            ++Added;
-            Window.ShowProgress("Loading photos, please wait...",
-                                static_cast<int>(Added * 100 / static_cast<int>(Pictures.size())));
             const std::string Source = AbsolutePath(Picture);
-            const std::string Copy = Project.NewWorkingCopy(Source);
-            Project.AppendSlide(Copy, Source, Project.RandomTransition(), SlideDuration, TransDuration);
+            try {
+                const std::string Copy = Project.NewWorkingCopy(Source);
+                Project.AppendSlide(Copy, Source, Project.RandomTransition(), SlideDuration, TransDuration);
+            } catch (const ESWFError& E) {
+                const std::string Reason = PictureProblem(E.what(), Source);
+                Window.ShowMessage("The photo file below cannot be read: " + Reason +
+                                       ". It can not be loaded in this project.\r\n\r\n" + Picture,
+                                   TMessageKind::Warning);
+                Left.push_back(Picture + ": " + Reason);
+            }
         }
     }
     for (const std::string& File : Music) {
@@ -224,6 +243,7 @@ int NewProject(const TArguments& Args) {
                 "project.\r\n\r\n" +
                     File,
                 TMessageKind::Warning);
+            Left.push_back(File + ": not found");
             continue;
         }
         Project.AddMusic(AbsolutePath(File));
@@ -237,7 +257,10 @@ int NewProject(const TArguments& Args) {
     std::cerr << "A project of " << Project.PhotoCount() << " photo" << (Project.PhotoCount() == 1 ? "" : "s")
               << " and " << Project.MusicList().size() << " music file"
               << (Project.MusicList().size() == 1 ? "" : "s") << " was saved.\n";
-    return ExitDone;
+    if (Left.empty()) return ExitDone;
+    std::cerr << Left.size() << (Left.size() == 1 ? " file was" : " files were") << " left out:\n";
+    for (const std::string& File : Left) std::cerr << "  " << File << '\n';
+    return ExitFailed;
 }
 
 uint8_t PublishTypeOf(const std::string& Type) {
@@ -251,14 +274,11 @@ int PublishProject(const TArguments& Args) {
     if (Args.Positional.size() != 1) throw TUsageError("pictavo publish needs one project file");
     if (!Args.Has("--type")) throw TUsageError("pictavo publish needs --type html|swf|exe");
     const uint8_t Type = PublishTypeOf(Args.Value("--type"));
+    std::string Folder = Args.Value("--out");
+    if (Folder.empty()) throw TUsageError("pictavo publish needs --out FOLDER");
     const std::string ProjectFile = AbsolutePath(Args.Positional.front());
     if (!FileExists(ProjectFile)) {
         std::cerr << ForTerminal("File is not found!\r\n" + ProjectFile) << '\n';
-        return ExitFailed;
-    }
-    std::string Folder = Args.Value("--out");
-    if (Folder.empty()) {
-        std::cerr << "Please select a valid output folder.\n";
         return ExitFailed;
     }
     std::string Name = Args.Value("--name", WithoutExtension(FileNameOf(ProjectFile)));

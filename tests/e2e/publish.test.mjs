@@ -4,13 +4,13 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { isProblem, launchBrowser, settle, watchPage } from './lib/browser.mjs';
+import { launchBrowser, settle } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
 import { summarizeSwfFile } from './lib/swfparse.mjs';
+import { servePublished, waitForPlayer, watchLog } from './published-page.mjs';
 
 const bin = path.resolve(process.env.PICTAVO_BIN_DIR ?? 'build/bin');
 const pictavo = path.join(bin, 'pictavo');
@@ -28,9 +28,7 @@ const PHOTOS = [
 const YELLOW = [255, 255, 0], WHITE = [255, 255, 255];
 const SAMPLE = [[W / 2, 120], [300, 10]];  // away from the texts
 
-
 let server, origin, browser;
-const requests = [];
 
 function run(args, env) {
     const r = spawnSync(pictavo, args, { encoding: 'utf8', env: { ...process.env, ...env } });
@@ -55,29 +53,13 @@ function setKeys(text, changes) {
 }
 
 before(async () => {
-    server = createServer((req, res) => {
-        const url = new URL(req.url, 'http://x');
-        requests.push(url.pathname);
-        if (url.pathname === '/favicon.ico') return res.writeHead(204).end();
-        if (url.pathname === '/linked.html') return res.writeHead(200, { 'content-type': 'text/html' }).end('<p>linked</p>');
-        const file = path.resolve(out, '.' + decodeURIComponent(url.pathname));
-        try {
-            if (!file.startsWith(out + path.sep) || !statSync(file).isFile()) throw new Error();
-        } catch {
-            return res.writeHead(404).end();
-        }
-        const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash' };
-        res.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
-        res.end(readFileSync(file));
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    origin = `http://127.0.0.1:${server.address().port}`;
+    server = await servePublished(out, { '/linked.html': '<p>linked</p>' });
+    origin = server.origin;
 });
 
 after(async () => {
     await browser?.close().catch(() => {});
-    server?.closeAllConnections?.();
-    await new Promise((resolve) => server ? server.close(resolve) : resolve());
+    await server?.close();
     // PICTAVO_E2E_KEEP=1 keeps the project, the page and the screenshots for a look.
     if (process.env.PICTAVO_E2E_KEEP) console.log(`kept ${dir}`);
     else rmSync(dir, { recursive: true, force: true });
@@ -144,20 +126,13 @@ function count(img, [x0, y0, x1, y1], rgb) {
 test('the page plays each photo at its time, with the texts on their photo and the link on its slide', async () => {
     browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 800, height: 500 }, deviceScaleFactor: 1 });
-    const logs = [];
-    const page = watchPage(await context.newPage(), (entry) => logs.push(entry));
+    const page = await context.newPage();
+    const log = watchLog(page);
 
     await page.goto(`${origin}/show.html`);
     // The web player replaces the page's object element by its own and starts by itself.
-    const player = page.locator('ruffle-object, ruffle-embed').first();
-    await player.waitFor({ timeout: 30_000 });
-    await page.waitForFunction(() => {
-        const e = document.querySelector('ruffle-object, ruffle-embed');
-        const api = e?.ruffle ? e.ruffle() : e;
-        return api?.isPlaying && api?.metadata;
-    }, null, { timeout: 60_000 });
+    const { box } = await waitForPlayer(page);
     const startedAt = Date.now();
-    const box = await player.boundingBox();
     assert.deepEqual([Math.round(box.width), Math.round(box.height)], [W, H], 'the player has the movie size');
 
     // On a renderer without a graphics card the player covers itself with a hint on the first hover; a
@@ -220,9 +195,9 @@ test('the page plays each photo at its time, with the texts on their photo and t
     const d = await shot('d.png');
     assert.ok(SAMPLE.every(([x, y]) => near(d.at(x, y), PHOTOS[3].rgb)), 'the show stops on D');
 
-    assert.ok(requests.includes('/ruffle/ruffle.js') && requests.includes('/show.swf'), 'the player and the movie were loaded from beside the page');
+    assert.ok(server.requests.includes('/ruffle/ruffle.js') && server.requests.includes('/show.swf'), 'the player and the movie were loaded from beside the page');
     await settle(page);
-    assert.deepEqual(logs.filter(isProblem), []);
+    assert.deepEqual(log.problems(), []);
     await context.close();
 });
 

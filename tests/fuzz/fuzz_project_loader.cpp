@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "Project.h"
+#include "Stream.h"
 
 namespace {
 
@@ -53,7 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TNoPictures Pictures;
     TProject Project(Window, Pictures, TSettingsFile(FuzzFolder() + "settings.ini"), FuzzFolder(),
                      FuzzFolder() + "work");
-    Project.LoadProject(Path);
+    try {
+        Project.LoadProject(Path);
+    } catch (const ESWFError&) {
+        // a file without the project's options section is reported as no project, before anything loads
+        if (TIniFile(Path).SectionExists("Options") || Project.SlideList().size() != 1) std::abort();
+    }
     const TEntryList& Strip = Project.SlideList();
     if (Strip.size() % 2 != 1 || !Strip.back()->FileName.empty()) std::abort();
     for (size_t i = 0; i < Strip.size(); ++i)

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -46,6 +50,50 @@ inline std::string ReadFile(const std::string& Path) {
     std::stringstream S;
     S << F.rdbuf();
     return S.str();
+}
+
+// A small file system of its own (a tmpfs) mounted over a folder for the life of the object, so that a test
+// can fill the disk. Mounting needs root; where it is refused, Mounted() is false and Why() tells why.
+class TSmallDisk {
+  public:
+    TSmallDisk(const std::string& Folder, size_t Bytes) : Folder_(Folder) {
+        const std::string Options = "size=" + std::to_string(Bytes);
+        if (mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, Options.c_str()) == 0)
+            Mounted_ = true;
+        else
+            Why_ = std::string("mounting a tmpfs over ") + Folder + " failed: " + std::strerror(errno);
+    }
+    ~TSmallDisk() {
+        if (Mounted_) umount2(Folder_.c_str(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    bool Mounted() const { return Mounted_; }
+    const std::string& Why() const { return Why_; }
+    size_t FreeBytes() const {
+        struct statvfs S {};
+        return statvfs(Folder_.c_str(), &S) == 0 ? size_t(S.f_bavail) * S.f_frsize : 0;
+    }
+    // A file that takes all the free space but Left bytes (rounded to whole blocks).
+    void Fill(const std::string& Name, size_t Left) const {
+        const size_t Free = FreeBytes();
+        WriteFile(Folder_ + "/" + Name, std::string(Free > Left ? Free - Left : 0, 'f'));
+    }
+
+  private:
+    std::string Folder_;
+    bool Mounted_ = false;
+    std::string Why_;
+};
+
+// Every file under Folder with its bytes, folders as "<folder>": what a failed run must leave as it was.
+inline std::map<std::string, std::string> FolderContents(const std::string& Folder) {
+    std::map<std::string, std::string> Contents;
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Folder)) {
+        Contents[std::filesystem::relative(E.path(), Folder).string()] =
+            E.is_directory() ? "<folder>" : ReadFile(E.path().string());
+    }
+    return Contents;
 }
 
 struct TFakeWindow : TProjectWindow {

@@ -182,25 +182,111 @@ TEST_F(TProjectFileTest, ConfirmedOptionsGoIntoTheProjectAndTheSettings) {
     EXPECT_EQ(P.MovieOptions().FrameRate, 30);
 }
 
-TEST_F(TProjectFileTest, FailedSaveKeepsTheOldFile) {
+TEST_F(TProjectFileTest, FailedSaveKeepsTheOldFileAndNamesIt) {
     TProject& P = SavedShow();
     const std::string Old = ReadFile(Temp / "show.pvs");
     Add("c.jpg");
     // the temporary file beside the target cannot be created
     std::filesystem::create_directory(Temp / ("show.pvs.tmp" + std::to_string(getpid())));
-    EXPECT_THROW(P.SaveProject(), ESWFError);
+    try {
+        P.SaveProject();
+        ADD_FAILURE() << "saved";
+    } catch (const ESWFError& E) {
+        EXPECT_EQ(std::string(E.what()).find(".tmp"), std::string::npos) << E.what();
+        EXPECT_NE(std::string(E.what()).find("\"" + Temp / "show.pvs\""), std::string::npos) << E.what();
+    }
     EXPECT_EQ(ReadFile(Temp / "show.pvs"), Old);
     EXPECT_TRUE(P.Modified());
+}
+
+TEST_F(TProjectFileTest, SaveOnAFullDiskKeepsTheOldFileAndNamesIt) {
+    std::filesystem::create_directory(Temp / "disk");
+    TSmallDisk Disk(Temp / "disk", 64 << 10);
+    if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why() << "; the full-disk case needs a file system of its own";
+    TProject& P = SavedShow();
+    Window.FileNameToChoose = Temp / "disk/show.pvs";
+    ASSERT_TRUE(P.SaveProjectAs());
+    const std::string Old = ReadFile(Temp / "disk/show.pvs");
+    P.Entry(0).Description = std::string(2000, 'd');
+    Disk.Fill("other", 0);
+    try {
+        P.SaveProject();
+        ADD_FAILURE() << "saved on a full disk";
+    } catch (const ESWFError& E) {
+        // the file is named, whether the disk was found full when its copy was made or when it was written
+        EXPECT_NE(std::string(E.what()).find("\"" + Temp / "disk/show.pvs" + "\": No space left on device"),
+                  std::string::npos)
+            << E.what();
+    }
+    EXPECT_EQ(ReadFile(Temp / "disk/show.pvs"), Old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Temp / "disk"), {}), 2)
+        << "no temporary file";
+}
+
+// Something else renamed ".pvs" is said to be no project, by its name, and the open project stays.
+TEST_F(TProjectFileTest, AFileThatIsNoProjectIsNamed) {
+    TProject& P = SavedShow();
+    const std::string Strip = Describe(P);
+    const std::pair<const char*, std::string> Files[] = {
+        {"picture.pvs", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(300, '\x80')},
+        {"settings.pvs", "[Main]\r\nMaximized=1\r\n[Slide0]\r\nIsSlide=1\r\n"},
+        {"empty.pvs", ""},
+    };
+    for (const auto& [Name, Bytes] : Files) {
+        WriteFile(Temp / Name, Bytes);
+        try {
+            P.LoadProject(Temp / Name);
+            ADD_FAILURE() << Name << " loaded";
+        } catch (const ESWFError& E) {
+            EXPECT_EQ(std::string(E.what()),
+                      "The file below is not a Pictavo project. It can not be opened.\r\n\r\n" + Temp / Name);
+        }
+        EXPECT_EQ(Describe(P), Strip);
+        EXPECT_EQ(P.ProjectFile(), Temp / "show.pvs");
+    }
+    // what is saved from a settings file without options is still a project
+    WriteFile(SettingsFile, "");
+    TProject& Q = MakeProject();
+    Window.FileNameToChoose = Temp / "bare.pvs";
+    ASSERT_TRUE(Q.SaveProject());
+    EXPECT_TRUE(Q.LoadProject(Temp / "bare.pvs"));
+    EXPECT_EQ(Describe(Q), "#");
+}
+
+// A photo that would last no time, or whose duration is no number, would hold the show on one slide: it
+// gets the duration of a new photo, and the user is told which slide it is.
+TEST_F(TProjectFileTest, PhotoDurationsBelowOneSecondAreReplaced) {
+    WriteFile(SettingsFile, "[Options]\r\nSlideDuration=5\r\n");
+    TProject& P = LoadText(
+        "[Options]\r\nSlideCount=9\r\nSlideDuration=3\r\n"
+        "[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\nDuration=0\r\n"
+        "[Slide1]\r\nIsSlide=0\r\nFileName=%P%Transitions/Fade.bmp\r\nDuration=-4\r\n"
+        "[Slide2]\r\nIsSlide=1\r\nOriginalFile=%B%\r\nDuration=4\r\n"
+        "[Slide4]\r\nIsSlide=1\r\nOriginalFile=%C%\r\nDuration=-7\r\n"
+        "[Slide6]\r\nIsSlide=1\r\nOriginalFile=%A%\r\nDuration=1.5\r\n"
+        "[Slide8]\r\nIsSlide=1\r\nOriginalFile=%B%\r\n");
+    std::vector<int32_t> Durations;
+    for (int k = 0; k < P.PhotoCount(); ++k) Durations.push_back(P.Entry(2 * k).Duration);
+    EXPECT_EQ(Durations, (std::vector<int32_t>{3, 4, 3, 3, 3}));
+    EXPECT_EQ(P.Entry(1).Duration, 0) << "a transition cannot turn the clock back";
+    const auto Warning = [](const char* Value, int Slide, const char* Name) {
+        return std::string("The duration \"") + Value + "\" of slide " + std::to_string(Slide) + " (" + Name +
+               ") is not a number of seconds from 1 up. The slide is shown for 3 seconds.";
+    };
+    EXPECT_EQ(Window.Messages,
+              (std::vector<std::string>{Warning("0", 1, "a.jpg"), Warning("-7", 3, "c.jpg"),
+                                        Warning("1.5", 4, "a.jpg"), Warning("", 5, "b.jpg")}));
+    EXPECT_FALSE(P.Modified());
 }
 
 TEST_F(TProjectFileTest, MissingFilesAreReportedAndLeftOut) {
     TProject& P = LoadText(
         "[Options]\r\nSlideCount=5\r\nBgMusicCount=2\r\n"
-        "[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\n"
+        "[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\nDuration=2\r\n"
         "[Slide1]\r\nIsSlide=0\r\nFileName=%P%Transitions/Fade.bmp\r\nDuration=3\r\n"
         "[Slide2]\r\nIsSlide=1\r\nOriginalFile=%T%gone.jpg\r\n"
         "[Slide3]\r\nIsSlide=0\r\nFileName=%P%Transitions/Wipe.bmp\r\nDuration=4\r\n"
-        "[Slide4]\r\nIsSlide=1\r\nOriginalFile=%C%\r\n"
+        "[Slide4]\r\nIsSlide=1\r\nOriginalFile=%C%\r\nDuration=2\r\n"
         "[BackgroundMusic0]\r\nFileName=%T%gone.mp3\r\n[BackgroundMusic1]\r\nFileName=%S%\r\n");
     EXPECT_EQ(Describe(P), "a (Wipe:4) c () #");
     EXPECT_EQ(
@@ -233,7 +319,7 @@ TEST_F(TProjectFileTest, DamagedFilesLoadWhatTheyCan) {
          "[Options]\r\nSlideCount=many\r\n[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\n", "#"},
         {"negative count", "[Options]\r\nSlideCount=-3\r\n[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\n",
          "#"},
-        {"missing count", "[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\n", "#"},
+        {"missing count", "[Options]\r\nWidth=640\r\n[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\n", "#"},
         {"truncated last line",
          "[Options]\r\nSlideCount=1\r\n[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\nDurat", "a () #"},
         {"truncated header", "[Options]\r\nSlideCount=1\r\n[Slide", "#"},
@@ -276,7 +362,7 @@ TEST_F(TProjectFileTest, DefaultsOfAPhotoSection) {
         "[Slide0]\r\nIsSlide=1\r\nOriginalFile=%A%\r\nDuration=x\r\nRotateAngle=45\r\nTextCount=2\r\n"
         "Text0=Hello\r\nFontBold0=7\r\nFontItalic1=1\r\nLeft1=-4\r\n");
     const TSlideImageData& E = P.Entry(0);
-    EXPECT_EQ(E.Duration, 0);
+    EXPECT_EQ(E.Duration, 2);  // a duration that is no number is the one of a new photo
     EXPECT_EQ(E.RotateAngle, 0);
     EXPECT_EQ(E.URLTarget, "_blank");
     EXPECT_EQ(E.URL, "");
@@ -312,7 +398,7 @@ TEST_F(TProjectFileTest, LoadingStopsWhenCancelledOrWhenAPictureFails) {
 
 TEST_F(TProjectFileTest, ChangesAreOfferedForSavingFirst) {
     TProject& P = SavedShow();
-    WriteFile(Temp / "other.pvs", "");
+    WriteFile(Temp / "other.pvs", "[Options]\r\n");
     Add("c.jpg");
     const std::string Strip = Describe(P);
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "../builder/SoundFixtures.h"
 #include "PublishFixture.h"
 #include "SlideshowPublisher.h"
+#include "WaveReader.h"
 
 using namespace publishtest;
 
@@ -23,6 +27,35 @@ TEST(MusicLengthText, MinutesAndSecondsOfAWaveFile) {
     for (const auto& [File, Text] : Cases) EXPECT_EQ(MusicLengthText(File), Text) << File;
     // The text the music line shows is the one publishing reads back.
     EXPECT_EQ(ParseMusicLength(MusicLengthText(Temp / "long.wav")), 62000);
+}
+
+// An MP3 cut short keeps the header that counts the frames of the whole file (60 s): the music line and the
+// movie's sound get the length of the frames that are there, as a decoder plays them.
+TEST(MusicLengthText, CutMP3IsAsLongAsTheFramesItHolds) {
+    TSoundFixtures& F = TSoundFixtures::Get();
+    const std::string Wave = F.Source(22050, 1, 16, 60);
+    const std::pair<const char*, const char*> Encodings[] = {{"cbr", "-b 64"}, {"vbr", "-V 6"}};
+    for (const auto& [Name, Options] : Encodings) {
+        SCOPED_TRACE(Name);
+        const std::string Whole = F.Make(std::string("whole-") + Name + ".mp3",
+                                         std::string("lame --quiet ") + Options + " '" + Wave + "' {out}");
+        const TBytes Bytes = ReadBytes(Whole);
+        const std::string Cut = (F.Dir() / (std::string("cut-") + Name + ".mp3")).string();
+        publishtest::WriteBytes(
+            Cut, TBytes(Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Bytes.size() * 3 / 10)));
+
+        const TWaveReader Reader(Cut);
+        ASSERT_EQ(Reader.Kind, TSoundKind::MP3);
+        ASSERT_TRUE(Reader.MPEG->VBR.Present);
+        ASSERT_NEAR(Reader.MPEG->Duration(), 60, 0.5) << "the header promises the whole file";
+        const double Decoded = double(FFmpegPCM(Cut).size()) / Reader.Format.SamplesPerSec;
+        ASSERT_NEAR(Decoded, 18, 1.5);
+        const double Frame = double(Reader.SamplesPerFrame) / Reader.Format.SamplesPerSec;
+        EXPECT_NEAR(Reader.Duration, Decoded, 2 * Frame);
+        EXPECT_NEAR(Reader.SampleCount, Decoded * Reader.Format.SamplesPerSec, 2.0 * Reader.SamplesPerFrame);
+        EXPECT_NEAR(ParseMusicLength(MusicLengthText(Cut)), std::lround(Decoded) * 1000, 1000);
+        EXPECT_NEAR(ParseMusicLength(MusicLengthText(Whole)), 60000, 1000) << "a whole file keeps its length";
+    }
 }
 
 }  // namespace

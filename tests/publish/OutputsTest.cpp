@@ -6,9 +6,13 @@
 
 #include "Executable.h"
 #include "HtmlPage.h"
+#include "PublishFiles.h"
 #include "PublishFixture.h"
+#include "TodaysPages.h"
 
 using namespace publishtest;
+using projecttest::FolderContents;
+using projecttest::TSmallDisk;
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,6 +68,48 @@ TEST(HtmlPage, PlaceholdersAreReplacedOneAfterAnother) {
     EXPECT_EQ(L[19], R"(      <td align="center"><H2>a.swf at 320</H2></td>)");
 }
 
+TEST(HtmlPage, OrdinaryNamesGiveTodaysPage) {
+    EXPECT_EQ(HtmlPageText("Holiday", "show.swf", 640, 480, true), HolidayPageWithWebPlayer);
+    // the page without the web player is this one without its line (WebPlayerLineFollowsLineSix)
+    EXPECT_EQ(HtmlSnippet("show.swf", 640, 480), ShowSnippet);
+    EXPECT_EQ(HtmlPageText("My trip (2024), day 1!", "my_show-2024.v2+final.swf", 320, 240, true),
+              PunctuatedPage);
+}
+
+// The player asks for the file the name names, whatever the name holds; the attribute stays one attribute.
+TEST(HtmlPage, MovieNamesAreWrittenAsURLs) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"#1.swf", "%231.swf"},
+        {"what?.swf", "what%3F.swf"},
+        {"100%.swf", "100%25.swf"},
+        {"Tom & Jerry.swf", "Tom%20&amp;%20Jerry.swf"},
+        {"say \"hi\".swf", "say%20%22hi%22.swf"},
+        {"it's.swf", "it&#39;s.swf"},
+        {"\xC3\x89t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.swf", "%C3%89t%C3%A9%20%E5%86%99%E7%9C%9F.swf"},
+        {"c:\\x.swf", "c%3A%5Cx.swf"},
+        {"<b>.swf", "%3Cb%3E.swf"},
+        // the name is not taken for the placeholders it spells
+        {"swf-width of FlashFileName.swf", "swf-width%20of%20FlashFileName.swf"},
+    };
+    for (const auto& [Name, Written] : Cases) {
+        const auto L = Lines(HtmlPageText("Holiday", Name, 640, 480, false));
+        ASSERT_EQ(L.size(), 43u) << Name;
+        EXPECT_EQ(L[26], std::string("\t\t<param name=\"movie\" value=\"") + Written + "\" />") << Name;
+        EXPECT_TRUE(L[28].starts_with(std::string("\t\t<embed src=\"") + Written +
+                                      "\" quality=\"high\" width=\"640\""))
+            << Name << "\n"
+            << L[28];
+        const std::string Snippet = HtmlSnippet(Name, 640, 480);
+        EXPECT_NE(Snippet.find(std::string("value=\"") + Written + "\" />"), std::string::npos) << Snippet;
+        EXPECT_NE(Snippet.find(std::string("src=\"") + Written + "\" quality"), std::string::npos) << Snippet;
+    }
+}
+
+TEST(HtmlPage, TitleIsTheHeadingsText) {
+    const auto L = Lines(HtmlPageText("<i>Tom & Jerry</i> \"2\"", "a.swf", 320, 240, false));
+    EXPECT_EQ(L[19], R"(      <td align="center"><H2>&lt;i&gt;Tom &amp; Jerry&lt;/i&gt; "2"</H2></td>)");
+}
+
 TEST(HtmlPage, WebPlayerLineFollowsLineSix) {
     const auto Without = Lines(HtmlPageText("Holiday", "show.swf", 640, 480, false));
     const auto With = Lines(HtmlPageText("Holiday", "show.swf", 640, 480, true));
@@ -105,6 +151,62 @@ TEST(Executable, MissingProjectorCreatesNoExecutable) {
     EXPECT_THROW(MakeExe(Temp / "show.swf", Temp / "FlashPlayer.exe"), ESWFError);
     EXPECT_EQ(ReadFile(Temp / "show.exe"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(Temp.Folder()), fs::directory_iterator()), 2);
+}
+
+// Outputs written one by one and put in place together.
+TEST(StagedFiles, TargetsChangeOnlyAtCommit) {
+    TTempFolder Temp;
+    WriteFile(Temp / "page.html", "old page");
+    WriteFile(Temp / "gone.swf", "old movie");
+    const auto Before = FolderContents(Temp.Folder());
+    {
+        TStagedFiles Files;
+        const std::string Page = Files.Stage(Temp / "page.html");
+        EXPECT_EQ(fs::path(Page).parent_path(), fs::path(Temp.Folder()).parent_path());
+        EXPECT_EQ(fs::path(Page).extension(), ".html");
+        WriteFile(Page, "new page");
+        Files.MakeFolder(Temp / "ruffle");
+        WriteFile(Files.Stage(Temp / "ruffle/ruffle.js"), "player");
+        Files.Remove(Temp / "gone.swf");
+        EXPECT_EQ(ReadFile(Temp / "page.html"), "old page");
+        EXPECT_EQ(Files.NamedByTargets("Cannot write file \"" + Page + "\""),
+                  "Cannot write file \"" + Temp / "page.html" + "\"");
+    }
+    EXPECT_EQ(FolderContents(Temp.Folder()), Before) << "an uncommitted set leaves nothing behind";
+
+    TStagedFiles Files;
+    WriteFile(Files.Stage(Temp / "page.html"), "new page");
+    Files.MakeFolder(Temp / "ruffle");
+    WriteFile(Files.Stage(Temp / "ruffle/ruffle.js"), "player");
+    Files.Remove(Temp / "gone.swf");
+    Files.Commit();
+    EXPECT_EQ(FolderContents(Temp.Folder()),
+              (std::map<std::string, std::string>{
+                  {"page.html", "new page"}, {"ruffle", "<folder>"}, {"ruffle/ruffle.js", "player"}}));
+}
+
+TEST(StagedFiles, CommitThatFailsHalfwayPutsBackWhatItReplaced) {
+    TTempFolder Temp;
+    WriteFile(Temp / "a.swf", "old a");
+    WriteFile(Temp / "d.exe", "old d");
+    auto Expected = FolderContents(Temp.Folder());
+    TStagedFiles Files;
+    WriteFile(Files.Stage(Temp / "a.swf"), "new a");
+    Files.Remove(Temp / "d.exe");
+    WriteFile(Files.Stage(Temp / "b.html"), "new b");
+    WriteFile(Files.Stage(Temp / "c.js"), "new c");
+    // A folder takes c's name after it was staged: its file cannot be put in place.
+    fs::create_directory(Temp / "c.js");
+    WriteFile(Temp / "c.js/inside", "x");
+    Expected["c.js"] = "<folder>";
+    Expected["c.js/inside"] = "x";
+    try {
+        Files.Commit();
+        ADD_FAILURE() << "committed";
+    } catch (const ESWFError& E) {
+        EXPECT_NE(std::string(E.what()).find(Temp / "c.js"), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(FolderContents(Temp.Folder()), Expected);
 }
 
 using PublishOutputs = TPublishFixture;
@@ -165,7 +267,7 @@ TEST_P(PublishFailures, ClearErrorAndNoPartialFile) {
     MakeStrip({{2}, {2, "fade", 1}});
     TSlideshowOptions O = Options(GetParam().Type);
     GetParam().Break(*this, O);
-    const auto Before = OutputFiles();
+    const auto Before = FolderContents(Output);
     TSlideshowPublisher P(Slides, Music, O, Environment);
     try {
         P.Publish();
@@ -173,8 +275,9 @@ TEST_P(PublishFailures, ClearErrorAndNoPartialFile) {
     } catch (const ESWFError& E) {
         EXPECT_NE(std::string(E.what()).find(GetParam().Message), std::string::npos) << E.what();
     }
-    // A target taken by a folder is part of the case; nothing else may appear, not even a temporary file.
-    EXPECT_EQ(OutputFiles(), Before);
+    // A target taken by a folder is part of the case; nothing else may appear, not even a temporary file, and
+    // what was there keeps its bytes.
+    EXPECT_EQ(FolderContents(Output), Before);
     EXPECT_FALSE(TIniFile(Environment.SettingsFile).ValueExists("Options", "LastOutputFolder"));
 }
 
@@ -206,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"PageNameTakenByAFolder", ptFlashAndHtml,
                      [](TPublishFixture& F, TSlideshowOptions&) {
                          fs::create_directory(F.Output + "show.html");
-                         // A page that fails after the movie was written: the complete movie stays.
+                         // A page that fails after the movie was written: the older movie stays.
                          WriteFile(F.Output + "show.swf", "old movie");
                          F.WriteSettings("WebPlayer=0\r\n");
                      },
@@ -222,5 +325,67 @@ INSTANTIATE_TEST_SUITE_P(
             [](TPublishFixture& F, TSlideshowOptions&) { WriteFile(F.Slides[2]->FileName, "no picture"); },
             ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The disk fills up in the middle of a run: the run fails with the reason, never says it succeeded, and the
+// older movie, page, web player and text copy are there as they were, byte for byte, with nothing beside.
+struct TFullDiskCase {
+    const char* Name;
+    bool WhileTheMovie;  // else while the web player is copied, after the movie was written
+};
+
+void PrintTo(const TFullDiskCase& C, std::ostream* Out) {
+    *Out << C.Name;
+}
+
+class PublishOnAFullDisk : public TPublishFixture, public ::testing::WithParamInterface<TFullDiskCase> {};
+
+TEST_P(PublishOnAFullDisk, LeavesTheOlderFilesAsTheyWere) {
+    TSmallDisk Disk(Output, 4 << 20);
+    if (!Disk.Mounted()) GTEST_SKIP() << Disk.Why() << "; the full-disk case needs a file system of its own";
+    // A web player that fills the rest of the disk on its own while it is copied.
+    WriteFile(Environment.WebPlayerFolder() + "0123.wasm", std::string(512 << 10, 'w'));
+    WriteSettings();
+    const auto Caption = [](const char* Text) {
+        TTextData T;
+        T.Text = Text;
+        T.FontName = "DejaVu Sans";
+        T.Left = T.Top = 4;
+        return std::vector<TTextData>{T};
+    };
+    MakeStrip({{2, "", 0, "", Caption("old")}, {2, "fade", 1}});
+    Publisher().Publish();
+    ASSERT_EQ(OutputFiles().size(), 6u);
+    const size_t Movie = ReadFile(Output + "show.swf").size();
+
+    // The next run draws other texts and writes another page, so every file it would put in place differs.
+    MakeStrip({{3, "", 0, "", Caption("new")}, {3, "fade", 2}});
+    Disk.Fill("other files", GetParam().WhileTheMovie ? Movie / 2 : Movie + (64 << 10));
+    const auto Before = FolderContents(Output);
+    const auto Work = FolderContents(Temp / "work");
+    const std::string Settings = ReadFile(Environment.SettingsFile);
+    std::vector<std::string> Said;
+    TSlideshowOptions O = Options();
+    O.Title = "Another day";
+    TSlideshowPublisher P(Slides, Music, O, Environment,
+                          [&](const std::string& Text, int) { Said.push_back(Text); });
+    try {
+        P.Publish();
+        ADD_FAILURE() << "published on a full disk";
+    } catch (const ESWFError& E) {
+        const std::string Message = E.what();
+        EXPECT_NE(Message.find("No space left on device"), std::string::npos) << Message;
+        EXPECT_NE(Message.find("\"" + Output), std::string::npos) << "names the file: " << Message;
+        EXPECT_EQ(Message.find(".tmp"), std::string::npos) << "never a temporary file: " << Message;
+    }
+    EXPECT_EQ(std::count(Said.begin(), Said.end(), publishtext::Generated), 0);
+    EXPECT_EQ(FolderContents(Output), Before);
+    EXPECT_EQ(FolderContents(Temp / "work"), Work);
+    EXPECT_EQ(ReadFile(Environment.SettingsFile), Settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Publish, PublishOnAFullDisk,
+                         ::testing::Values(TFullDiskCase{"WhileTheMovieIsWritten", true},
+                                           TFullDiskCase{"WhileTheWebPlayerIsCopied", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
