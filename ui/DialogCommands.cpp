@@ -1,6 +1,9 @@
 // The main window's commands that open dialogs of their own: the property editor, the transition picker, the
 // options and the music preview.
+#include <QFileInfo>
+
 #include "MainForm.h"
+#include "transitions/TransitionPicker.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
 
@@ -20,7 +23,11 @@ void TMainForm::EditProperties() {
     (void)Transition;
 }
 
-void TMainForm::ChangeTransition() {}
+void TMainForm::ChangeTransition() {
+    QString Glyph;
+    if (!PickTransition(this, QString::fromStdString(Environment_.ProgramFolder), Glyph)) return;
+    ApplyTransitionNamed(QFileInfo(Glyph).completeBaseName());
+}
 
 void TMainForm::RunOptions() {}
 

@@ -1,0 +1,23 @@
+// TTransitionSelectForm: "Select transition effect", the catalogue's glyphs to choose one effect from.
+#pragma once
+
+#include <QDialog>
+
+class TTransitionList;
+
+class TTransitionSelectForm : public QDialog {
+    Q_OBJECT
+  public:
+    // Folder: the Transitions folder, ending with "/".
+    TTransitionSelectForm(const QString& Folder, QWidget* Parent = nullptr);
+    TTransitionList* List() const { return List_; }
+    // "OK": without a selected effect it says so and stays open.
+    void Confirm();
+
+  private:
+    TTransitionList* List_ = nullptr;
+};
+
+// Shows the picker; true when an effect was confirmed, and then GlyphPath is the Transitions folder + its name
+// + ".bmp". GlyphPath is not used to preselect anything.
+bool PickTransition(QWidget* Parent, const QString& ProgramFolder, QString& GlyphPath);
