@@ -105,6 +105,13 @@ class TPictureTool {
                                  uint32_t BackgroundColor) = 0;
     // The size of a picture file; 0 by 0 when it cannot be read.
     virtual TPictureSize PictureSize(const std::string& FileName) = 0;
+    // Copies Existing to Target when Existing is a working copy made from Source as it is now, with these
+    // settings, so that a project opened again need not make its copies anew; false when it is not.
+    virtual bool ReuseWorkingCopy(const std::string& /*Existing*/, const std::string& /*Source*/,
+                                  const std::string& /*Target*/, int32_t /*Width*/, int32_t /*Height*/,
+                                  int32_t /*Quality*/, int32_t /*Angle*/, uint32_t /*BackgroundColor*/) {
+        return false;
+    }
 };
 
 // The options the project keeps at hand, refreshed from the project file or the settings file.

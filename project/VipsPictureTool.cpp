@@ -57,15 +57,6 @@ std::string PictureProblem(const std::string& FileName, const std::string& VipsT
     return "the picture is damaged or incomplete";
 }
 
-// The system's reason in a libvips error about a file ("unix error: No space left on device").
-std::string SystemReason(const std::string& VipsText) {
-    const std::string Mark = "unix error: ";
-    const size_t At = VipsText.find(Mark);
-    if (At == std::string::npos) return "write error";
-    const size_t From = At + Mark.size();
-    return VipsText.substr(From, VipsText.find('\n', From) - From);
-}
-
 // libvips reports what it found wrong in a picture as warnings on the terminal ("VIPS-WARNING **: ...");
 // what matters of it reaches the user as the error of the picture, so the raw lines are left out.
 void DropVipsWarnings(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
@@ -199,25 +190,76 @@ void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::str
                           "background", Fill, nullptr),
                Out);
 
-    // written beside the target and renamed, so a failure keeps the copy that was there
-    const std::string Temporary = Target + ".tmp.jpg";
-    if (vips_jpegsave(Image.Get(), Temporary.c_str(), "Q", std::clamp(Quality, 1, 100), "interlace", TRUE,
-                      "strip", TRUE, nullptr)) {
-        std::remove(Temporary.c_str());
-        // The picture is decoded while the copy is written: the error tells which of the two failed.
-        const std::string Why = vips_error_buffer();
-        if (Why.find(Temporary) != std::string::npos) {
-            vips_error_clear();
-            throw ESWFError("Cannot write file \"" + Target + "\": " + SystemReason(Why));
-        }
+    // Encoded in memory, the recipe put in as the JPEG's comment, then written beside the target and renamed,
+    // so a failure keeps the copy that was there.
+    void* Encoded = nullptr;
+    size_t Length = 0;
+    if (vips_jpegsave_buffer(Image.Get(), &Encoded, &Length, "Q", std::clamp(Quality, 1, 100), "interlace", TRUE,
+                             "strip", TRUE, nullptr))
         Image.Fail();
+    const std::unique_ptr<void, void (*)(void*)> EncodedOwner(Encoded, g_free);
+    const auto* Bytes = static_cast<const uint8_t*>(Encoded);
+    const std::string Recipe = WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor);
+    TSafeFileWriter Writer(Target);
+    Writer.Stream().Write(Bytes, 2);  // SOI
+    if (Recipe.size() + 2 <= 0xFFFF) {
+        const uint8_t Marker[4] = {0xFF, 0xFE, static_cast<uint8_t>((Recipe.size() + 2) >> 8),
+                                   static_cast<uint8_t>((Recipe.size() + 2) & 0xFF)};
+        Writer.Stream().Write(Marker, 4);
+        Writer.Stream().Write(Recipe.data(), Recipe.size());
     }
+    Writer.Stream().Write(Bytes + 2, Length - 2);
+    Writer.Commit();
+}
+
+std::string WorkingCopyRecipe(const std::string& Source, int32_t Width, int32_t Height, int32_t Quality,
+                              int32_t Angle, uint32_t BackgroundColor) {
     std::error_code Error;
-    std::filesystem::rename(Temporary, Target, Error);
-    if (Error) {
-        std::remove(Temporary.c_str());
-        throw ESWFError("Cannot replace file \"" + Target + "\": " + Error.message());
+    const auto Size = std::filesystem::file_size(Source, Error);
+    const auto Changed = std::filesystem::last_write_time(Source, Error).time_since_epoch().count();
+    return "Pictavo working copy 1\n" + Source + "\n" + std::to_string(Error ? 0 : Size) + " " +
+           std::to_string(Error ? 0 : Changed) + "\n" + std::to_string(Width) + "x" + std::to_string(Height) +
+           " q" + std::to_string(Quality) + " a" + std::to_string((Angle % 360 + 360) % 360) + " b" +
+           std::to_string(BackgroundColor);
+}
+
+std::string JpegComment(const std::string& FileName) {
+    std::FILE* File = std::fopen(FileName.c_str(), "rb");
+    if (!File) return {};
+    std::string Comment;
+    uint8_t Head[4];
+    // SOI, then the segments before the frame; a working copy has its comment first
+    if (std::fread(Head, 1, 2, File) == 2 && Head[0] == 0xFF && Head[1] == 0xD8) {
+        while (std::fread(Head, 1, 4, File) == 4 && Head[0] == 0xFF && Head[1] != 0xDA) {
+            const size_t Length = size_t(Head[2]) << 8 | Head[3];
+            if (Length < 2) break;
+            if (Head[1] == 0xFE) {
+                Comment.resize(Length - 2);
+                if (std::fread(Comment.data(), 1, Comment.size(), File) != Comment.size()) Comment.clear();
+                break;
+            }
+            if ((Head[1] & 0xF0) == 0xC0 && Head[1] != 0xC4 && Head[1] != 0xCC) break;  // the frame
+            if (std::fseek(File, static_cast<long>(Length - 2), SEEK_CUR) != 0) break;
+        }
     }
+    std::fclose(File);
+    return Comment;
+}
+
+bool TVipsPictureTool::ReuseWorkingCopy(const std::string& Existing, const std::string& Source,
+                                        const std::string& Target, int32_t Width, int32_t Height, int32_t Quality,
+                                        int32_t Angle, uint32_t BackgroundColor) {
+    if (Existing.empty() ||
+        JpegComment(Existing) != WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor))
+        return false;
+    std::error_code Error;
+    if (std::filesystem::equivalent(Existing, Target, Error)) return true;
+    // copied, not linked: a copy is later made again in place under its own name
+    const std::string Temporary = Target + ".tmp.jpg";
+    std::filesystem::copy_file(Existing, Temporary, std::filesystem::copy_options::overwrite_existing, Error);
+    if (!Error) std::filesystem::rename(Temporary, Target, Error);
+    if (Error) std::remove(Temporary.c_str());
+    return !Error;
 }
 
 TPictureSize TVipsPictureTool::PictureSize(const std::string& FileName) {

@@ -11,4 +11,14 @@ class TVipsPictureTool : public TPictureTool {
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override;
     TPictureSize PictureSize(const std::string& FileName) override;
+    bool ReuseWorkingCopy(const std::string& Existing, const std::string& Source, const std::string& Target,
+                          int32_t Width, int32_t Height, int32_t Quality, int32_t Angle,
+                          uint32_t BackgroundColor) override;
 };
+
+// What a working copy was made from and how, as its JPEG comment holds it: the source's path, size and time
+// of change, and the settings of the copy.
+std::string WorkingCopyRecipe(const std::string& Source, int32_t Width, int32_t Height, int32_t Quality,
+                              int32_t Angle, uint32_t BackgroundColor);
+// The comment of a JPEG file (its first COM segment before the frame), empty when it has none.
+std::string JpegComment(const std::string& FileName);

@@ -207,3 +207,69 @@ TEST(WorkingCopy, LargeJpegsShrunkWhileLoadingKeepTheirSizeAndPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the copies it really makes.
+struct TCountingTool : TVipsPictureTool {
+    int Made = 0;
+    void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
+                         int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override {
+        ++Made;
+        TVipsPictureTool::MakeWorkingCopy(Source, Target, Width, Height, Quality, Angle, BackgroundColor);
+    }
+};
+
+TEST(WorkingCopy, ACopyServesAgainOnlyForThePictureAndSettingsItWasMadeFrom) {
+    TTempFolder Dir;
+    const std::string Source = Dir / "photo.png", Copy = Dir / "copy.jpg", Again = Dir / "again.jpg";
+    SavePicture(Source, 64, 48, [](int, int) { return Red; });
+    TVipsPictureTool Tool;
+    Tool.MakeWorkingCopy(Source, Copy, 320, 240, 85, 90, 0);
+    EXPECT_EQ(JpegComment(Copy), WorkingCopyRecipe(Source, 320, 240, 85, 90, 0));
+    EXPECT_TRUE(Tool.ReuseWorkingCopy(Copy, Source, Again, 320, 240, 85, 90, 0));
+    EXPECT_EQ(ReadFile(Again), ReadFile(Copy));
+    EXPECT_TRUE(Tool.ReuseWorkingCopy(Copy, Source, Copy, 320, 240, 85, -270, 0)) << "the same turn, the same file";
+    struct TOther {
+        const char* What;
+        int W, H, Q, A;
+        uint32_t B;
+    };
+    for (const TOther& O : {TOther{"width", 640, 240, 85, 90, 0}, TOther{"quality", 320, 240, 90, 90, 0},
+                            TOther{"turn", 320, 240, 85, 0, 0}, TOther{"background", 320, 240, 85, 90, 0xFF}})
+        EXPECT_FALSE(Tool.ReuseWorkingCopy(Copy, Source, Dir / "no.jpg", O.W, O.H, O.Q, O.A, O.B)) << O.What;
+    EXPECT_FALSE(Tool.ReuseWorkingCopy(Dir / "missing.jpg", Source, Dir / "no.jpg", 320, 240, 85, 90, 0));
+    // the picture changed since
+    SavePicture(Source, 64, 48, [](int, int) { return Green; });
+    std::filesystem::last_write_time(Source, std::filesystem::last_write_time(Source) + std::chrono::seconds(5));
+    EXPECT_FALSE(Tool.ReuseWorkingCopy(Copy, Source, Dir / "no.jpg", 320, 240, 85, 90, 0));
+    EXPECT_FALSE(std::filesystem::exists(Dir / "no.jpg"));
+}
+
+TEST(WorkingCopy, AProjectOpenedAgainTakesItsCopiesAsTheyAre) {
+    TTempFolder Dir;
+    for (const char* Name : {"a.png", "b.png"}) SavePicture(Dir / Name, 80, 60, [](int x, int) { return x < 40 ? Red : Blue; });
+    TFakeWindow Window;
+    TCountingTool Tool;
+    std::filesystem::create_directories(Dir / "work");
+    TProject Project(Window, Tool, TSettingsFile(Dir / "settings.ini"), Dir.Folder(), Dir / "work");
+    for (const char* Name : {"a.png", "b.png"})
+        Project.AppendSlide(Project.NewWorkingCopy(Dir / Name), Dir / Name, "", 2, 2);
+    Project.RotateSelected(90);
+    EXPECT_EQ(Tool.Made, 4);
+    Window.FileNameToChoose = Dir / "show.pvs";
+    ASSERT_TRUE(Project.SaveProject());
+    Project.ClearProject();
+    ASSERT_TRUE(Project.LoadProject(Dir / "show.pvs"));
+    EXPECT_EQ(Tool.Made, 4) << "no copy made again";
+    EXPECT_EQ(Project.PhotoCount(), 2);
+    EXPECT_EQ(ReadFile(Project.Entry(2).FileName), ReadFile(Dir / "work/image1.jpg"));
+    // a copy the project file names that was made again for something else meanwhile is not taken
+    Tool.MakeWorkingCopy(Dir / "a.png", Dir / "work/image0.jpg", 640, 480, 85, 0, 0);
+    Project.ClearProject();
+    Tool.Made = 0;
+    ASSERT_TRUE(Project.LoadProject(Dir / "show.pvs"));
+    EXPECT_EQ(Tool.Made, 1);
+}
+
+}  // namespace
