@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,46 @@ inline std::vector<std::string> LinkedNoisyPhotos(const std::string& Folder, con
         Names.push_back(Name.string());
     }
     return Names;
+}
+
+// The build folder: the benchmark programs live in its bin/.
+inline std::filesystem::path BuildFolder() {
+    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
+}
+
+inline void Run(const std::string& Command) {
+    if (std::system(Command.c_str()) != 0) throw std::runtime_error("failed: " + Command);
+}
+
+inline std::string Quoted(const std::filesystem::path& Path) { return "'" + Path.string() + "'"; }
+
+// 100 photos of 12 megapixels (4000 x 3000, a quarter of them portrait), made once with ImageMagick and kept in
+// build/bench-data/photos-12mp: a plasma picture, each photo rolled and tinted differently so no two are alike.
+inline const std::vector<std::filesystem::path>& TwelveMegapixelPhotos() {
+    namespace fs = std::filesystem;
+    static const std::vector<fs::path> Files = [] {
+        constexpr int Count = 100;
+        const fs::path Dir = BuildFolder() / "bench-data" / "photos-12mp";
+        fs::create_directories(Dir);
+        std::vector<fs::path> Names;
+        for (int i = 0; i < Count; ++i) Names.push_back(Dir / ("photo" + std::to_string(i) + ".jpg"));
+        bool All = true;
+        for (const fs::path& N : Names) All = All && fs::exists(N);
+        if (All) return Names;
+        const fs::path Base = Dir / "base.ppm";
+        Run("convert -seed 7 -size 4000x3000 plasma:fractal -blur 0x1 " + Quoted(Base));
+        for (int i = 0; i < Count; ++i) {
+            if (fs::exists(Names[i])) continue;
+            const std::string Turn = i % 4 == 3 ? " -rotate 90" : "";
+            Run("convert " + Quoted(Base) + " -roll +" + std::to_string(i * 37) + "+" + std::to_string(i * 23) +
+                " -modulate 100," + std::to_string(80 + i % 40) + "," + std::to_string(70 + i * 3 % 60) + Turn +
+                " -quality 92 " + Quoted(Names[i].string() + ".tmp.jpg") + " && mv " +
+                Quoted(Names[i].string() + ".tmp.jpg") + " " + Quoted(Names[i]));
+        }
+        fs::remove(Base);
+        return Names;
+    }();
+    return Files;
 }
 
 }  // namespace bench

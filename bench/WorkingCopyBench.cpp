@@ -15,53 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Project.h"
 #include "VipsPictureTool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kPhotos = 100;
 constexpr int kWidth = 640, kHeight = 480, kQuality = 85;
 
-// The build folder: this program lives in its bin/.
-fs::path BuildFolder() {
-    return fs::canonical("/proc/self/exe").parent_path().parent_path();
-}
-
-void Run(const std::string& Command) {
-    if (std::system(Command.c_str()) != 0) throw std::runtime_error("failed: " + Command);
-}
-
-std::string Quoted(const fs::path& Path) {
-    return "'" + Path.string() + "'";
-}
-
-// Made once: a plasma picture, then each photo rolled and tinted differently so no two are alike.
-const std::vector<fs::path>& Photos() {
-    static const std::vector<fs::path> Files = [] {
-        const fs::path Dir = BuildFolder() / "bench-data" / "photos-12mp";
-        fs::create_directories(Dir);
-        std::vector<fs::path> Names;
-        for (int i = 0; i < kPhotos; ++i) Names.push_back(Dir / ("photo" + std::to_string(i) + ".jpg"));
-        if (std::all_of(Names.begin(), Names.end(), [](const fs::path& P) { return fs::exists(P); }))
-            return Names;
-        const fs::path Base = Dir / "base.ppm";
-        Run("convert -seed 7 -size 4000x3000 plasma:fractal -blur 0x1 " + Quoted(Base));
-        for (int i = 0; i < kPhotos; ++i) {
-            if (fs::exists(Names[i])) continue;
-            const std::string Turn = i % 4 == 3 ? " -rotate 90" : "";
-            Run("convert " + Quoted(Base) + " -roll +" + std::to_string(i * 37) + "+" +
-                std::to_string(i * 23) + " -modulate 100," + std::to_string(80 + i % 40) + "," +
-                std::to_string(70 + i * 3 % 60) + Turn + " -quality 92 " +
-                Quoted(Names[i].string() + ".tmp.jpg") + " && mv " + Quoted(Names[i].string() + ".tmp.jpg") +
-                " " + Quoted(Names[i]));
-        }
-        fs::remove(Base);
-        return Names;
-    }();
-    return Files;
-}
+using bench::BuildFolder;
+using bench::Quoted;
+using bench::Run;
+const std::vector<fs::path>& Photos() { return bench::TwelveMegapixelPhotos(); }
 
 fs::path CleanOutput(const std::string& Name) {
     const fs::path Dir = BuildFolder() / "bench-data" / Name;

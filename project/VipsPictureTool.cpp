@@ -223,28 +223,37 @@ std::string WorkingCopyRecipe(const std::string& Source, int32_t Width, int32_t 
            std::to_string(BackgroundColor);
 }
 
-std::string JpegComment(const std::string& FileName) {
+TJpegHead ReadJpegHead(const std::string& FileName) {
+    TJpegHead Head;
     std::FILE* File = std::fopen(FileName.c_str(), "rb");
-    if (!File) return {};
-    std::string Comment;
-    uint8_t Head[4];
-    // SOI, then the segments before the frame; a working copy has its comment first
-    if (std::fread(Head, 1, 2, File) == 2 && Head[0] == 0xFF && Head[1] == 0xD8) {
-        while (std::fread(Head, 1, 4, File) == 4 && Head[0] == 0xFF && Head[1] != 0xDA) {
-            const size_t Length = size_t(Head[2]) << 8 | Head[3];
+    if (!File) return Head;
+    uint8_t Marker[4];
+    // SOI, then the segments up to the frame header; a working copy has its comment first
+    if (std::fread(Marker, 1, 2, File) == 2 && Marker[0] == 0xFF && Marker[1] == 0xD8) {
+        while (std::fread(Marker, 1, 4, File) == 4 && Marker[0] == 0xFF && Marker[1] != 0xDA) {
+            const size_t Length = size_t(Marker[2]) << 8 | Marker[3];
             if (Length < 2) break;
-            if (Head[1] == 0xFE) {
-                Comment.resize(Length - 2);
-                if (std::fread(Comment.data(), 1, Comment.size(), File) != Comment.size()) Comment.clear();
+            if (Marker[1] == 0xFE && Head.Comment.empty()) {
+                Head.Comment.resize(Length - 2);
+                if (std::fread(Head.Comment.data(), 1, Head.Comment.size(), File) != Head.Comment.size()) break;
+                continue;
+            }
+            if ((Marker[1] & 0xF0) == 0xC0 && Marker[1] != 0xC4 && Marker[1] != 0xC8 && Marker[1] != 0xCC) {
+                uint8_t Frame[5];
+                if (Length >= 7 && std::fread(Frame, 1, 5, File) == 5) {
+                    Head.Height = Frame[1] << 8 | Frame[2];
+                    Head.Width = Frame[3] << 8 | Frame[4];
+                }
                 break;
             }
-            if ((Head[1] & 0xF0) == 0xC0 && Head[1] != 0xC4 && Head[1] != 0xCC) break;  // the frame
             if (std::fseek(File, static_cast<long>(Length - 2), SEEK_CUR) != 0) break;
         }
     }
     std::fclose(File);
-    return Comment;
+    return Head;
 }
+
+std::string JpegComment(const std::string& FileName) { return ReadJpegHead(FileName).Comment; }
 
 bool TVipsPictureTool::ReuseWorkingCopy(const std::string& Existing, const std::string& Source,
                                         const std::string& Target, int32_t Width, int32_t Height, int32_t Quality,
@@ -263,6 +272,9 @@ bool TVipsPictureTool::ReuseWorkingCopy(const std::string& Existing, const std::
 }
 
 TPictureSize TVipsPictureTool::PictureSize(const std::string& FileName) {
+    // JPEG files, working copies among them, tell their size in their frame header: no decoder needed
+    if (const TJpegHead Head = ReadJpegHead(FileName); Head.Width > 0 && Head.Height > 0)
+        return {Head.Width, Head.Height};
     StartVips();
     VipsImage* Image = LoadFresh(FileName, false);
     if (!Image) {

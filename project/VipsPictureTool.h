@@ -20,5 +20,11 @@ class TVipsPictureTool : public TPictureTool {
 // of change, and the settings of the copy.
 std::string WorkingCopyRecipe(const std::string& Source, int32_t Width, int32_t Height, int32_t Quality,
                               int32_t Angle, uint32_t BackgroundColor);
-// The comment of a JPEG file (its first COM segment before the frame), empty when it has none.
+// What the markers of a JPEG file tell before its picture: its first comment and its frame size (empty and
+// 0 x 0 when it has none, or is no JPEG).
+struct TJpegHead {
+    std::string Comment;
+    int32_t Width = 0, Height = 0;
+};
+TJpegHead ReadJpegHead(const std::string& FileName);
 std::string JpegComment(const std::string& FileName);

@@ -77,7 +77,8 @@ void TMainForm::CreateLayout() {
     Tabs_->setObjectName("tabs");
     const QImage MusicIcon(QString::fromStdString(Environment_.ProgramFolder) + "images/music64.ico");
     Explorer_ = new TFileExplorer(MusicIcon);
-    Tabs_->addTab(Explorer_, tr("&File Explorer  "));
+    // Alt+F and Alt+P belong to the File and Photo menus; the View menu switches to these tabs
+    Tabs_->addTab(Explorer_, tr("File Explorer  "));
 
     auto* TransitionsTab = new QWidget;
     Transitions_ = new TTransitionList;
@@ -94,7 +95,7 @@ void TMainForm::CreateLayout() {
     Tabs_->addTab(TransitionsTab, tr("&Transition Effects "));
 
     PublishTab_ = new TPublishTab;
-    Tabs_->addTab(PublishTab_, tr("&Publish  "));
+    Tabs_->addTab(PublishTab_, tr("Publish  "));
     connect(Tabs_, &QTabWidget::currentChanged, this, [this](int Index) {
         UpdateStripBar();
         if (Index == 1) Transitions_->setFocus();

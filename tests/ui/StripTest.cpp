@@ -13,6 +13,7 @@
 #include "strip/StripDrop.h"
 #include "strip/StripGeometry.h"
 #include "strip/StripSelection.h"
+#include "transitions/TransitionList.h"
 
 using namespace uitest;
 
@@ -312,6 +313,23 @@ TEST_F(StripTest, RemovingPhotosSelectsTheEntryThatTookTheirPlace) {
     Form->RemoveSelected();
     EXPECT_EQ(Form->Project().PhotoCount(), 0);
     EXPECT_EQ(Form->StatusText(0), "Please click \"Add Photos\" button to start");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StripTest, AnEffectDroppedOnATransitionTileIsApplied) {
+    TMainForm& F = WithPhotos(3);
+    F.Transitions()->setCurrentRow(0);
+    const QString Effect = F.Transitions()->item(0)->text();
+    auto* Data = new QMimeData;
+    Data->setData(mime::Transition, Effect.toUtf8());
+    Drop(Data, F.Strip()->EntryOnScreen(1).center());
+    EXPECT_EQ(F.Project().Entry(1).FileName, F.Project().TransitionGlyph(Effect.toStdString()));
+    Drop(Data, F.Strip()->EntryOnScreen(0).center());  // a photo takes no effect
+    EXPECT_NE(F.Project().Entry(1).FileName, "");
+    delete Data;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "FileExplorer.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,8 +73,16 @@ TFileExplorer::TFileExplorer(QImage MusicIcon, QWidget* Parent)
     connect(Tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TFileExplorer::TreeSelectionChanged);
     connect(FolderModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& Loaded) {
-        if (!PendingTreePath_.isEmpty() && PendingTreePath_.startsWith(Loaded)) ShowInTree(PendingTreePath_);
+        if (PendingTreePath_.isEmpty() || !PendingTreePath_.startsWith(Loaded)) return;
+        // the folder holding it is the last to come in
+        const bool Last = QFileInfo(PendingTreePath_).absolutePath() == QDir::cleanPath(Loaded);
+        QTimer::singleShot(50, this, [this, Last] {
+            SelectPendingInTree();
+            if (Last) PendingTreePath_.clear();
+        });
     });
+    // a folder the user chooses wins over one still being looked for
+    connect(Tree_, &QTreeView::pressed, this, [this] { PendingTreePath_.clear(); });
 
     auto* Left = new QWidget;
     auto* LeftLayout = new QVBoxLayout(Left);
@@ -133,14 +143,18 @@ void TFileExplorer::OpenFolder(const QString& Path) {
 }
 
 void TFileExplorer::ShowInTree(const QString& Path) {
-    const QModelIndex I = FolderModel_->index(Path);
-    PendingTreePath_.clear();
+    // the tree reads folders in the background and sorts them afterwards: the folder is selected now and again
+    // once each folder on its way is in
+    PendingTreePath_ = Path;
+    SelectPendingInTree();
+}
+
+void TFileExplorer::SelectPendingInTree() {
+    const QModelIndex I = FolderModel_->index(PendingTreePath_);
     if (!I.isValid()) return;
     // the list already shows the folder, so selecting it in the tree starts nothing
     Tree_->setCurrentIndex(I);
     Tree_->scrollTo(I, QAbstractItemView::PositionAtCenter);
-    // the tree reads folders in the background; it is scrolled there again once they are in
-    if (FolderModel_->canFetchMore(I.parent()) || FolderModel_->rowCount(I.parent()) == 0) PendingTreePath_ = Path;
 }
 
 void TFileExplorer::TreeSelectionChanged() {

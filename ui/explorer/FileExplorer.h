@@ -55,6 +55,7 @@ class TFileExplorer : public QWidget {
     void StopLoader();
     // Selects the folder in the tree once the tree has read the folders on its way.
     void ShowInTree(const QString& Path);
+    void SelectPendingInTree();
 
     QImage MusicIcon_;
     QFileSystemModel* FolderModel_ = nullptr;

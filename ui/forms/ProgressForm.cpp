@@ -79,10 +79,14 @@ bool TProgress::Show(const QString& Text, int Percent) {
             Form_->move(Screen->geometry().center() - Form_->rect().center());
     }
     if (Form_->Cancelled()) return false;
-    SetBusy_(true);
-    Form_->SetProgress(Text, Percent);
-    Form_->show();
-    Form_->repaint();
+    // painted when something shows differently, and at most every 40 ms: a thousand quick steps cost nothing
+    if (!Form_->isVisible() || Form_->Text() != Text || (Form_->Percent() != Percent && Painted_.elapsed() >= 40)) {
+        SetBusy_(true);
+        Form_->SetProgress(Text, Percent);
+        Form_->show();
+        Form_->repaint();
+        Painted_.restart();
+    }
     // a Cancel pressed now refuses the next step, not this one
     QCoreApplication::processEvents();
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 
@@ -33,7 +34,9 @@ class TProgressForm : public QDialog {
 class TProgress {
   public:
     // SetBusy(true) disables the window's areas while the progress shows.
-    TProgress(QWidget* Owner, std::function<void(bool)> SetBusy) : Owner_(Owner), SetBusy_(std::move(SetBusy)) {}
+    TProgress(QWidget* Owner, std::function<void(bool)> SetBusy) : Owner_(Owner), SetBusy_(std::move(SetBusy)) {
+        Painted_.start();
+    }
     // False, changing nothing, once the user has cancelled.
     bool Show(const QString& Text, int Percent);
     void Hide();
@@ -43,4 +46,5 @@ class TProgress {
     QWidget* Owner_;
     std::function<void(bool)> SetBusy_;
     QPointer<TProgressForm> Form_;
+    QElapsedTimer Painted_;
 };

@@ -250,10 +250,11 @@ TDragOver TSlideStrip::DragOver(const QMimeData* Data, QPoint P) const {
 
 void TSlideStrip::dragEnterEvent(QDragEnterEvent* Event) {
     const TDragOver Over = DragOver(Event->mimeData(), Event->position().toPoint());
-    // whatever may be dropped somewhere on the strip enters; each place then decides
+    // whatever may be dropped somewhere on the strip enters (a refused enter would end the moves); each place
+    // then decides as the pointer moves over it
     if (Over.Source == TDragSource::Other) return Event->ignore();
-    Event->acceptProposedAction();
     UpdateDrag(Event);
+    Event->acceptProposedAction();
 }
 
 void TSlideStrip::dragMoveEvent(QDragMoveEvent* Event) { UpdateDrag(Event); }

@@ -1,0 +1,193 @@
+// The window's speed and memory, each against what it is measured by, in one run:
+// - thumbnails of a folder of 500 photos of 12 megapixels against `vipsthumbnail -s 80` on the same files
+//   (target: at most 1.3 times), the first thumbnail's arrival (target: 0.3 s), the same folder again from its
+//   cache (target: 0.5 s) and the longest the event loop went without running while the folder filled
+//   (target: 100 ms);
+// - a project of 1000 photos whose working copies are present, opened and drawn in the strip (target: 2 s,
+//   under 300 MB).
+//   ./dev bench-window
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+
+#include "BenchSupport.h"
+#include "MainForm.h"
+#include "VipsPictureTool.h"
+#include "explorer/FileExplorer.h"
+#include "explorer/ThumbnailLoader.h"
+#include "strip/SlideStrip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the longest gap between two turns of the event loop.
+class TStallWatch {
+  public:
+    TStallWatch() {
+        Timer_.setInterval(5);
+        QObject::connect(&Timer_, &QTimer::timeout, [this] {
+            Longest_ = std::max(Longest_, Clock_.restart());
+        });
+        Clock_.start();
+        Timer_.start();
+    }
+    qint64 LongestMs() const { return Longest_; }
+
+  private:
+    QTimer Timer_;
+    QElapsedTimer Clock_;
+    qint64 Longest_ = 0;
+};
+
+bool Spin(const std::function<bool()>& Done, int TimeoutMs = 600'000) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Done()) {
+        if (Clock.elapsed() > TimeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// 500 names, five for each of the hundred photos, linked so the disk holds each picture once.
+fs::path FiveHundredPhotos() {
+    const fs::path Dir = bench::BuildFolder() / "bench-data" / "thumbnails-500";
+    fs::create_directories(Dir);
+    const auto& Photos = bench::TwelveMegapixelPhotos();
+    for (int Copy = 0; Copy < 5; ++Copy)
+        for (size_t i = 0; i < Photos.size(); ++i) {
+            const fs::path Name = Dir / ("p" + std::to_string(Copy) + "-" + std::to_string(i) + ".jpg");
+            if (!fs::exists(Name)) fs::create_hard_link(Photos[i], Name);
+        }
+    return Dir;
+}
+
+void BM_Thumbnails500Photos12MP(benchmark::State& State) {
+    const fs::path Dir = FiveHundredPhotos();
+    const fs::path Elsewhere = bench::BuildFolder() / "bench-data" / "thumbnails-elsewhere";
+    fs::create_directories(Elsewhere);
+    double Ours = 0, Vips = 0, FirstShown = 0, FromCache = 0;
+    qint64 Stall = 0;
+    for (auto _ : State) {
+        // vipsthumbnail makes the same 80-pixel pictures, one file after the other, in one process
+        const fs::path Out = bench::BuildFolder() / "bench-data" / "thumbnails-vips";
+        fs::remove_all(Out);
+        fs::create_directories(Out);
+        std::string Command = "vipsthumbnail -s 80 -o " + bench::Quoted(Out / "%s.jpg");
+        for (const auto& E : fs::directory_iterator(Dir))
+            if (E.path().extension() == ".jpg") Command += " " + bench::Quoted(E.path());
+        const auto VipsStart = std::chrono::steady_clock::now();
+        bench::Run(Command);
+        Vips = bench::Seconds(VipsStart);
+
+        fs::remove(Dir / "images.pvt");
+        TFileExplorer Explorer{QImage()};
+        Explorer.OpenFolder(QString::fromStdString(Elsewhere.string()));
+        Spin([&] { return !Explorer.Loader(); });
+        int Filled = 0;
+        QObject::connect(&Explorer, &TFileExplorer::FolderFilled, [&] { ++Filled; });
+        {
+            TStallWatch Watch;
+            QElapsedTimer Clock;
+            Clock.start();
+            Explorer.OpenFolder(QString::fromStdString(Dir.string()));
+            Spin([&] { return Explorer.Model()->rowCount() > 0; });
+            FirstShown = Clock.elapsed() / 1000.0;
+            Spin([&] { return Filled > 0; });
+            Ours = Clock.elapsed() / 1000.0;
+            Stall = Watch.LongestMs();
+        }
+        Explorer.OpenFolder(QString::fromStdString(Elsewhere.string()));
+        Spin([&] { return Filled > 1; });
+        QElapsedTimer Again;
+        Again.start();
+        Explorer.OpenFolder(QString::fromStdString(Dir.string()));
+        Spin([&] { return Filled > 2; });
+        FromCache = Again.elapsed() / 1000.0;
+        if (Explorer.Model()->rowCount() != 500) State.SkipWithError("not every photo was shown");
+        State.SetIterationTime(Ours);
+    }
+    State.counters["ours_s"] = Ours;
+    State.counters["vipsthumbnail_s"] = Vips;
+    State.counters["ours_per_vipsthumbnail"] = Ours / Vips;  // at most 1.3
+    State.counters["first_shown_s"] = FirstShown;            // at most 0.3
+    State.counters["from_cache_s"] = FromCache;              // under 0.5
+    State.counters["longest_stall_ms"] = double(Stall);      // at most 100
+}
+BENCHMARK(BM_Thumbnails500Photos12MP)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A project of 1000 photos (working copies made once at 640 x 480) saved into bench-data.
+fs::path ThousandPhotoProject() {
+    const fs::path Dir = bench::BuildFolder() / "bench-data" / "project-1000";
+    const fs::path File = Dir / "thousand.pvs";
+    if (fs::exists(File)) return File;
+    fs::create_directories(Dir / "work");
+    const auto Sources = bench::LinkedNoisyPhotos("pictavo-bench-project-1000", "source", 1000, 1280, 960, 90, 5);
+    struct TQuiet : TProjectWindow {
+        bool ShowProgress(const std::string&, int) override { return true; }
+        void HideProgress() override {}
+        void ShowMessage(const std::string&, TMessageKind) override {}
+        TSaveAnswer AskSaveChanges(const std::string&) override { return TSaveAnswer::No; }
+        std::string AskProjectFileName() override { return Name; }
+        std::string MusicLength(const std::string&) override { return "00:00"; }
+        std::string Name;
+    } Window;
+    Window.Name = File.string();
+    TVipsPictureTool Pictures;
+    TProject Project(Window, Pictures, TSettingsFile((Dir / "settings.ini").string()), ProgramFolder() + "../bin/",
+                     (Dir / "work").string());
+    for (const std::string& Source : Sources)
+        Project.AppendSlide(Project.NewWorkingCopy(Source), Source, Project.RandomTransition(), 2, 2);
+    Project.SaveProject();
+    return File;
+}
+
+void BM_Open1000PhotoProject(benchmark::State& State) {
+    const fs::path File = ThousandPhotoProject();
+    const fs::path Sandbox = bench::BuildFolder() / "bench-data" / "project-1000-window";
+    double Seconds = 0, PeakMB = 0;
+    for (auto _ : State) {
+        fs::remove_all(Sandbox);
+        fs::create_directories(Sandbox / "work");
+        bench::ResetPeakMemory();
+        TMainFormEnvironment E;
+        E.ProgramFolder = ProgramFolder() + "../bin/";
+        E.WorkFolder = (Sandbox / "work/").string();
+        E.SettingsFile = (Sandbox / "settings.ini").string();
+        E.PicturesFolder = QString::fromStdString(Sandbox.string());
+        TMainForm Form(E);
+        Form.show();
+        Spin([&] { return Form.WasShown(); });
+        QElapsedTimer Clock;
+        Clock.start();
+        Form.OpenRecentProject(QString::fromStdString(File.string()));
+        // drawn: every tile in view has its picture
+        Form.Strip()->viewport()->repaint();
+        Spin([&] {
+            Form.Strip()->viewport()->repaint();
+            return Form.Strip()->Pictures().Pending() == 0;
+        });
+        Seconds = Clock.elapsed() / 1000.0;
+        PeakMB = bench::PeakMemoryMB();
+        if (Form.Project().PhotoCount() != 1000) State.SkipWithError("the project did not open whole");
+        State.SetIterationTime(Seconds);
+    }
+    State.counters["open_and_draw_s"] = Seconds;  // under 2
+    State.counters["peak_MB"] = PeakMB;           // under 300
+}
+BENCHMARK(BM_Open1000PhotoProject)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(Argc, Argv);
+    benchmark::Initialize(&Argc, Argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
