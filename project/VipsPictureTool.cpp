@@ -271,10 +271,34 @@ bool TVipsPictureTool::ReuseWorkingCopy(const std::string& Existing, const std::
     return !Error;
 }
 
+namespace {
+
+// The size in a BMP file's header (the transition glyphs are BMPs); 0 x 0 when it is no BMP.
+TPictureSize BmpSize(const std::string& FileName) {
+    std::FILE* File = std::fopen(FileName.c_str(), "rb");
+    if (!File) return {};
+    uint8_t Head[26];
+    const bool Read = std::fread(Head, 1, sizeof Head, File) == sizeof Head;
+    std::fclose(File);
+    if (!Read || Head[0] != 'B' || Head[1] != 'M') return {};
+    const auto Int32 = [&](int At) {
+        return static_cast<int32_t>(uint32_t(Head[At]) | uint32_t(Head[At + 1]) << 8 | uint32_t(Head[At + 2]) << 16 |
+                                    uint32_t(Head[At + 3]) << 24);
+    };
+    const int32_t HeaderSize = Int32(14);
+    if (HeaderSize == 12) return {Head[18] | Head[19] << 8, Head[20] | Head[21] << 8};  // OS/2 header
+    const int32_t Width = Int32(18), Height = Int32(22);
+    if (HeaderSize < 40 || Width <= 0 || Height == 0 || Height == INT32_MIN) return {};
+    return {Width, Height < 0 ? -Height : Height};
+}
+
+}  // namespace
+
 TPictureSize TVipsPictureTool::PictureSize(const std::string& FileName) {
-    // JPEG files, working copies among them, tell their size in their frame header: no decoder needed
+    // JPEG files (working copies) and BMP files (glyphs) tell their size in their headers: no decoder needed
     if (const TJpegHead Head = ReadJpegHead(FileName); Head.Width > 0 && Head.Height > 0)
         return {Head.Width, Head.Height};
+    if (const TPictureSize Bmp = BmpSize(FileName); Bmp.Width > 0) return Bmp;
     StartVips();
     VipsImage* Image = LoadFresh(FileName, false);
     if (!Image) {

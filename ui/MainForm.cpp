@@ -237,6 +237,7 @@ void TMainForm::HideProgress() { Progress_.Hide(); }
 
 void TMainForm::SetBusy(bool Busy) {
     Busy_ = Busy;
+    if (Strip_) Strip_->PausePictures(Busy);
     for (QWidget* W : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(ToolBar_),
                        static_cast<QWidget*>(Tabs_), StripArea_})
         if (W) W->setEnabled(!Busy);

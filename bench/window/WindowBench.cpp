@@ -43,12 +43,15 @@ class TStallWatch {
     qint64 Longest_ = 0;
 };
 
+// Runs the event loop, sleeping between events, until Done() holds (looked at every 5 ms at least).
 bool Spin(const std::function<bool()>& Done, int TimeoutMs = 600'000) {
     QElapsedTimer Clock;
     Clock.start();
+    QTimer Tick;
+    Tick.start(5);
     while (!Done()) {
         if (Clock.elapsed() > TimeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,9 +24,11 @@ namespace uitest {
 inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 15000) {
     QElapsedTimer Clock;
     Clock.start();
+    QTimer Tick;  // wakes the sleeping loop to look again
+    Tick.start(10);
     while (!Done()) {
         if (Clock.elapsed() > TimeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

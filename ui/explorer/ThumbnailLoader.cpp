@@ -25,7 +25,11 @@ std::mutex CacheLock;
 
 QThreadPool& Decoders() {
     static std::once_flag Once;
-    std::call_once(Once, [] { DecodePool()->setMaxThreadCount(TImagesLoader::DecodeThreads()); });
+    std::call_once(Once, [] {
+        DecodePool()->setMaxThreadCount(TImagesLoader::DecodeThreads());
+        // the window's own thread comes first when the processors are busy
+        DecodePool()->setThreadPriority(QThread::LowPriority);
+    });
     return *DecodePool();
 }
 

@@ -51,6 +51,11 @@ void TSlideStrip::ScrollToEnd() {
     horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
 }
 
+void TSlideStrip::PausePictures(bool Paused) {
+    PicturesPaused_ = Paused;
+    if (!Paused) viewport()->update();
+}
+
 void TSlideStrip::PictureChanged(const std::string& FileName) {
     Pictures_.Forget(FileName);
     viewport()->update();
@@ -91,6 +96,7 @@ void TSlideStrip::paintEvent(QPaintEvent*) {
     const int Entries = static_cast<int>(List.size());
     const qreal Ratio = devicePixelRatioF();
     const auto PictureOf = [&](const TSlideImageData& E, QSize Tile) {
+        if (PicturesPaused_) return QImage();
         const QRect Box = TSlideImage::Layout(E.SlideType, Tile).Picture;
         QImage Picture = Pictures_.Picture(E.FileName, (QSizeF(Box.size()) * Ratio).toSize());
         Picture.setDevicePixelRatio(Ratio);

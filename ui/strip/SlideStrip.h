@@ -28,6 +28,8 @@ class TSlideStrip : public QAbstractScrollArea {
     // A tile's picture was made again on disk.
     void PictureChanged(const std::string& FileName);
     TTilePictures& Pictures() { return Pictures_; }
+    // While a long loop adds or loads photos, the tiles show no pictures: those in view at its end are read.
+    void PausePictures(bool Paused);
 
     // Where a strip entry or a music entry is on the screen (viewport coordinates).
     QRect EntryOnScreen(int Index) const;
@@ -86,4 +88,5 @@ class TSlideStrip : public QAbstractScrollArea {
     QTimer EdgeTimer_;
     int EdgeDirection_ = 0;
     QByteArray Token_;  // names this strip's tile drags
+    bool PicturesPaused_ = false;
 };
