@@ -356,7 +356,8 @@ void TMainForm::OpenRecentProject(const QString& Path) {
     LoadRecentMenu();
     UpdateTitle();
     UpdateStripBar();
-    UpdateButtons(false, true);
+    const bool Music = strip::LastSelectedMusic(*Project_) >= 0;
+    UpdateButtons(Music || strip::FirstSelected(*Project_) >= 0, !Music);
     Strip_->Relayout();
 }
 

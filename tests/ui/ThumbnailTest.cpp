@@ -129,7 +129,7 @@ TEST_F(LoaderTest, TenJpegsAreMadeOnceAndCachedThenComeFromTheCache) {
     const auto First = Fill("ten", &Rendered);
     EXPECT_TRUE(Rendered);
     ASSERT_EQ(First.size(), 10u);
-    EXPECT_EQ(First, Explorer->FileNames()) << "in the file system's order";
+    EXPECT_EQ(First, Explorer->FileNames());
     const auto Cached = Records(Box.Bytes("ten/images.pvt"));
     EXPECT_EQ(Names(Cached), First) << "appended in the order they were made";
     EXPECT_EQ(Explorer->PhotoList()->currentIndex().row(), 0);
@@ -220,6 +220,11 @@ TEST_F(LoaderTest, BadFilesAreSkippedAndTheGoodOnesShown) {
     std::sort(Expected.begin(), Expected.end());
     EXPECT_EQ(Shown, Expected);
     EXPECT_EQ(Records(Box.Bytes("bad/images.pvt")).size(), Expected.size());
+}
+
+TEST_F(LoaderTest, NamesAreOrderedAsAFileManagerOrdersThem) {
+    for (const char* Name : {"photo10.jpg", "Photo2.jpg", "photo1.jpg", "beach.jpg", "Zoo.jpg"}) Box.Picture(QString("order/") + Name, Qt::red);
+    EXPECT_EQ(Fill("order"), (std::vector<std::string>{"beach.jpg", "photo1.jpg", "Photo2.jpg", "photo10.jpg", "Zoo.jpg"}));
 }
 
 TEST_F(LoaderTest, MusicShowsTheMusicIconAndAnEmptyFolderLeavesNoCache) {

@@ -28,7 +28,7 @@ class TFileExplorer : public QWidget {
     const std::string& Folder() const { return Model_->Folder(); }
     // The folder's display name, as the publish tab takes it for a title.
     QString FolderDisplayName() const;
-    // The listed files of the current folder, in the file system's order.
+    // The listed files of the current folder, in the order the list shows them.
     const std::vector<std::string>& FileNames() const { return FileNames_; }
 
     QListView* PhotoList() const { return PhotoList_; }

@@ -1,5 +1,6 @@
 #include "ThumbnailLoader.h"
 
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QThreadPool>
@@ -33,7 +34,8 @@ QThreadPool& Decoders() {
     return *DecodePool();
 }
 
-// The folder's files the list shows, hidden ones and folders left out, in the file system's order.
+// The folder's files the list shows, hidden ones and folders left out, in the order a file manager shows them:
+// by name, without regard to case, numbers by their value ("photo2" before "photo10").
 std::vector<std::string> ListFolder(const std::string& Folder) {
     std::vector<std::string> Names;
     std::error_code Error;
@@ -43,6 +45,12 @@ std::vector<std::string> ListFolder(const std::string& Folder) {
         if (Name.empty() || Name[0] == '.' || !It->is_regular_file(TypeError) || !IsListedFile(Name)) continue;
         Names.push_back(std::move(Name));
     }
+    QCollator Order;
+    Order.setNumericMode(true);
+    Order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(Names.begin(), Names.end(), [&](const std::string& A, const std::string& B) {
+        return Order.compare(QString::fromUtf8(A.data(), qsizetype(A.size())), QString::fromUtf8(B.data(), qsizetype(B.size()))) < 0;
+    });
     return Names;
 }
 

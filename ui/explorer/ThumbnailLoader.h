@@ -35,7 +35,7 @@ class TImagesLoader : public QObject {
     static int DecodeThreads();
 
   signals:
-    // The folder's listed files, in the file system's order.
+    // The folder's listed files, by name as a file manager orders them.
     void Listed(const std::vector<std::string>& Names);
     // Thumbnails ready, in the order they belong in the list.
     void Ready(const QVector<TThumbnail>& Batch);
