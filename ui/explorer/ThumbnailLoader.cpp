@@ -1,11 +1,11 @@
 #include "ThumbnailLoader.h"
 
-#include <QCollator>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -34,6 +34,34 @@ QThreadPool& Decoders() {
     return *DecodePool();
 }
 
+// Whether name A comes before B: runs of digits by their value, the rest letter by letter without regard to case.
+bool NaturallyBefore(const std::string& A, const std::string& B) {
+    const auto Digit = [](char C) { return C >= '0' && C <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < A.size() && j < B.size()) {
+        if (Digit(A[i]) && Digit(B[j])) {
+            size_t EndA = i, EndB = j;
+            while (EndA < A.size() && Digit(A[EndA])) ++EndA;
+            while (EndB < B.size() && Digit(B[EndB])) ++EndB;
+            // leading zeros aside, the longer run is the larger number
+            size_t ZA = i, ZB = j;
+            while (ZA + 1 < EndA && A[ZA] == '0') ++ZA;
+            while (ZB + 1 < EndB && B[ZB] == '0') ++ZB;
+            if (EndA - ZA != EndB - ZB) return EndA - ZA < EndB - ZB;
+            if (const int C = A.compare(ZA, EndA - ZA, B, ZB, EndB - ZB); C != 0) return C < 0;
+            i = EndA;
+            j = EndB;
+            continue;
+        }
+        const int CA = std::tolower(static_cast<unsigned char>(A[i])), CB = std::tolower(static_cast<unsigned char>(B[j]));
+        if (CA != CB) return CA < CB;
+        ++i;
+        ++j;
+    }
+    if (A.size() - i != B.size() - j) return A.size() - i < B.size() - j;
+    return A < B;  // names that differ only in case, in one fixed order
+}
+
 // The folder's files the list shows, hidden ones and folders left out, in the order a file manager shows them:
 // by name, without regard to case, numbers by their value ("photo2" before "photo10").
 std::vector<std::string> ListFolder(const std::string& Folder) {
@@ -45,12 +73,7 @@ std::vector<std::string> ListFolder(const std::string& Folder) {
         if (Name.empty() || Name[0] == '.' || !It->is_regular_file(TypeError) || !IsListedFile(Name)) continue;
         Names.push_back(std::move(Name));
     }
-    QCollator Order;
-    Order.setNumericMode(true);
-    Order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(Names.begin(), Names.end(), [&](const std::string& A, const std::string& B) {
-        return Order.compare(QString::fromUtf8(A.data(), qsizetype(A.size())), QString::fromUtf8(B.data(), qsizetype(B.size()))) < 0;
-    });
+    std::stable_sort(Names.begin(), Names.end(), NaturallyBefore);
     return Names;
 }
 
