@@ -1,8 +1,14 @@
 // The main window's commands that open dialogs of their own: the property editor, the transition picker, the
 // options and the music preview.
+#include <QDir>
+#include <QLineEdit>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "MainForm.h"
+#include "publish/PageServer.h"
+#include "publish/PublishDialog.h"
+#include "publish/PublishTab.h"
 #include "transitions/TransitionPicker.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
@@ -41,3 +47,66 @@ void TMainForm::PlayMusic() {
 }
 
 void TMainForm::StopMusic() { PlayingIndex_ = -1; }
+
+// ---- the Publish tab ----
+
+void TMainForm::BrowseOutputFolder() {
+    QString Start = PublishTab_->OutputFolder();
+    if (Start.isEmpty()) Start = QString::fromStdString(Project_->LastFolder);
+    QString Chosen = Dialogs_->ChooseFolder(tr("Please select a valid output folder."), Start);
+    if (Chosen.isEmpty()) return;
+    while (Chosen.size() > 1 && Chosen.endsWith('/')) Chosen.chop(1);
+    PublishTab_->SetOutputFolder(Chosen);
+}
+
+void TMainForm::PublishNow() {
+    if (Busy_) return;
+    TPublishTab& Tab = *PublishTab_;
+    const auto Fail = [&](const QString& Text, QWidget* Focus, TMessageIcon Icon = TMessageIcon::Error) {
+        Dialogs_->Message(Text, Icon);
+        if (Focus) Focus->setFocus();
+    };
+    const int Type = std::max(0, Tab.PublishType());
+    if (Project_->PhotoCount() < 1) return Fail(publishtext::EmptyShow, nullptr, TMessageIcon::Information);
+    QString Folder = Tab.OutputFolder().trimmed();
+    if (Folder.isEmpty()) return Fail(tr("Please select a valid output folder."), Tab.OutputEdit());
+    if (QFileInfo(Tab.FlashFileName()).completeBaseName().isEmpty())
+        return Fail(Type == 2 ? tr("Please specify an EXE file name.") : tr("Please specify a Flash file name."),
+                    Tab.FlashEdit());
+    if (Type == 0 && QFileInfo(Tab.HtmlFileName()).completeBaseName().isEmpty())
+        return Fail(tr("Please specify a HTML file name."), Tab.HtmlEdit());
+    if (!Folder.endsWith('/')) Folder += '/';
+    if (!QFileInfo(Folder).isDir()) {
+        if (!Dialogs_->AskYesNo(QString("Directory is not found!\n\n'%1'\n\nDo you want to create it?").arg(Folder)))
+            return;
+        if (!QDir().mkpath(Folder)) return Fail("Create directory error!", Tab.OutputEdit());
+    }
+    const QString Flash = Folder + Tab.FlashFileName(), Html = Folder + Tab.HtmlFileName();
+    if (QFileInfo::exists(Flash)) {
+        const QString Targets = Type == 0 && QFileInfo::exists(Html) ? Flash + "\n" + Html : Flash;
+        if (!Dialogs_->AskYesNo(QString("Target file(s) already existing!\n\n%1\n\n Do you want to overwrite?").arg(Targets)))
+            return;
+    }
+    TSlideshowOptions Options;
+    Options.ProjectFile = Project_->ProjectFile();
+    Options.PublishType = static_cast<uint8_t>(Type);
+    Options.Title = Tab.Title().toStdString();
+    Options.OutputFolder = QFile::encodeName(Folder).toStdString();
+    // the movie's name ends with ".swf" whatever the type; the executable takes the movie's name
+    Options.FlashFileName = QFile::encodeName(QFileInfo(Tab.FlashFileName()).completeBaseName() + ".swf").toStdString();
+    Options.HtmlFileName = QFile::encodeName(Tab.HtmlFileName()).toStdString();
+    if (RunPublishing(Options))
+        Guarded([&] { Project_->Settings().Update([&](TIniFile& Ini) { Ini.WriteInteger(settings::Main, "PublishType", Type); }); });
+}
+
+bool TMainForm::RunPublishing(const TSlideshowOptions& Options) {
+    StopMusic();
+    TPublishEnvironment Environment;
+    Environment.ProgramFolder = Environment_.ProgramFolder;
+    Environment.SettingsFile = Environment_.SettingsFile;
+    QPointer<TPictavoForm> Dialog =
+        new TPictavoForm(Project_->SlideList(), Project_->MusicList(), Options, *Dialogs_, *Pages_, this, Environment);
+    const bool Done = Dialog->Run();
+    delete Dialog;
+    return Done;
+}

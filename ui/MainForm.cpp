@@ -21,6 +21,7 @@
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "forms/SplashForm.h"
+#include "publish/PageServer.h"
 #include "publish/PublishTab.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
@@ -52,9 +53,12 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     Dialogs_ = Environment_.Dialogs ? Environment_.Dialogs : OwnDialogs_.get();
     Project_ = std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
                                           Environment_.ProgramFolder, Environment_.WorkFolder);
+    Pages_ = new TPageServer(this);
     CreateLayout();
     CreateCommands();
     ConnectStrip();
+    connect(PublishTab_, &TPublishTab::PublishRequested, this, &TMainForm::PublishNow);
+    connect(PublishTab_, &TPublishTab::BrowseRequested, this, &TMainForm::BrowseOutputFolder);
     Transitions_->Fill(QString::fromStdString(Environment_.ProgramFolder) + "Transitions/");
     if (Transitions_->count() > 0) Transitions_->setCurrentRow(0);
     Tabs_->setCurrentIndex(0);

@@ -24,6 +24,8 @@ class TPublishTab;
 class TSlideStrip;
 class TTransitionList;
 class TFlashForm;
+class TPageServer;
+struct TSlideshowOptions;
 
 // What the window needs from its surroundings; tests put their own in.
 struct TMainFormEnvironment {
@@ -103,6 +105,12 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void StopMusic();
     // The options dialog on the open project, or on the settings file without one.
     void RunOptions();
+    // The Publish tab: the checks, then the publishing dialog; "..." chooses the output folder.
+    void PublishNow();
+    void BrowseOutputFolder();
+    // The publishing dialog with these options; true when it finished.
+    bool RunPublishing(const TSlideshowOptions& Options);
+    TPageServer& Pages() { return *Pages_; }
 
   signals:
     // The window was shown for the first time and has applied its settings.
@@ -166,6 +174,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     QList<QAction*> PlaybackPlaces_;  // the separator and the four playback buttons
     TProgress Progress_;
     QPointer<TFlashForm> Splash_;
+    TPageServer* Pages_ = nullptr;  // the published pages viewed from here
     QString Argument_;
     bool Shown_ = false;
     bool Busy_ = false;

@@ -35,7 +35,7 @@ TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
     auto* TypeLayout = new QVBoxLayout(TypeGroup_);
     const char* const Captions[] = {"Create Flash File and HTML page", "Create Flash File only", "Create EXE File"};
     const char* const Names[] = {"rbtFlashAndHtml", "rbtFlashOnly", "rbtExe"};
-    auto* Group = new QButtonGroup(this);
+    auto* Group = Group_ = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         Types_[i] = new QRadioButton(tr(Captions[i]));
         Types_[i]->setObjectName(Names[i]);
@@ -86,11 +86,9 @@ int TPublishTab::PublishType() const {
 
 void TPublishTab::SetPublishType(int Type) {
     if (Type < 0 || Type > 2) {
-        for (QRadioButton* B : Types_) {
-            B->setAutoExclusive(false);
-            B->setChecked(false);
-            B->setAutoExclusive(true);
-        }
+        Group_->setExclusive(false);
+        for (QRadioButton* B : Types_) B->setChecked(false);
+        Group_->setExclusive(true);
         return;
     }
     Types_[Type]->setChecked(true);

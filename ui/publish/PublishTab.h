@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,7 @@ class TPublishTab : public QWidget {
     QGroupBox* TypeGroup_ = nullptr;
     QGroupBox* OutputGroup_ = nullptr;
     QRadioButton* Types_[3] = {};
+    QButtonGroup* Group_ = nullptr;
     QLabel* Description_ = nullptr;
     QLineEdit* Output_ = nullptr;
     QPushButton* Browse_ = nullptr;
