@@ -4,17 +4,21 @@
 //   cache (target: 0.5 s) and the longest the event loop went without running while the folder filled
 //   (target: 100 ms);
 // - a project of 1000 photos whose working copies are present, opened and drawn in the strip (target: 2 s,
-//   under 300 MB).
+//   under 300 MB);
+// - publishing 100 photos from the window against `pictavo publish` (target: at most 1.1 times), the event loop
+//   never waiting more than 100 ms meanwhile.
 //   ./dev bench-window
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <filesystem>
 
 #include "BenchSupport.h"
 #include "MainForm.h"
+#include "SlideshowPublisher.h"
 #include "VipsPictureTool.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailLoader.h"
@@ -183,6 +187,83 @@ void BM_Open1000PhotoProject(benchmark::State& State) {
     State.counters["peak_MB"] = PeakMB;           // under 300
 }
 BENCHMARK(BM_Open1000PhotoProject)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Publishing a project of 100 photos from the window's dialog against the command line publishing the same
+// project file into another folder, and the longest the window's event loop waited meanwhile.
+void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
+    const fs::path Dir = bench::BuildFolder() / "bench-data" / "publish-100-window";
+    const fs::path File = Dir / "hundred.pvs";
+    if (!fs::exists(File)) {
+        fs::create_directories(Dir / "work");
+        const auto Sources = bench::LinkedNoisyPhotos("pictavo-bench-publish-100", "source", 100, 1280, 960, 90, 9);
+        struct TQuiet : TProjectWindow {
+            bool ShowProgress(const std::string&, int) override { return true; }
+            void HideProgress() override {}
+            void ShowMessage(const std::string&, TMessageKind) override {}
+            TSaveAnswer AskSaveChanges(const std::string&) override { return TSaveAnswer::No; }
+            std::string AskProjectFileName() override { return Name; }
+            std::string MusicLength(const std::string&) override { return "00:00"; }
+            std::string Name;
+        } Window;
+        Window.Name = File.string();
+        TVipsPictureTool Pictures;
+        TProject Project(Window, Pictures, TSettingsFile((Dir / "settings.ini").string()), ProgramFolder() + "../bin/",
+                         (Dir / "work").string());
+        for (const std::string& Source : Sources)
+            Project.AppendSlide(Project.NewWorkingCopy(Source), Source, Project.RandomTransition(), 2, 2);
+        Project.SaveProject();
+    }
+    // the machine is shared: each side takes the best of three turns, taken in turn
+    double Window = 1e9, CommandLine = 1e9;
+    qint64 Stall = 0;
+    for (auto _ : State) {
+        TMainFormEnvironment E;
+        E.ProgramFolder = ProgramFolder() + "../bin/";
+        E.WorkFolder = (Dir / "work/").string();
+        E.SettingsFile = (Dir / "settings.ini").string();
+        E.PicturesFolder = QString::fromStdString(Dir.string());
+        TMainForm Form(E);
+        Form.show();
+        Spin([&] { return Form.WasShown(); });
+        Form.OpenRecentProject(QString::fromStdString(File.string()));
+        for (int Turn = 0; Turn < 3; ++Turn) {
+            fs::remove_all(Dir / "out-window");
+            fs::create_directories(Dir / "out-window");
+            TSlideshowOptions Options;
+            Options.ProjectFile = File.string();
+            Options.OutputFolder = (Dir / "out-window/").string();
+            Options.FlashFileName = "show.swf";
+            Options.HtmlFileName = "show.html";
+            // closes the result screen as soon as it shows
+            QTimer Closer;
+            QObject::connect(&Closer, &QTimer::timeout, [&] {
+                for (QWidget* W : QApplication::topLevelWidgets())
+                    if (W->objectName() == "pictavoForm")
+                        if (auto* Ok = W->findChild<QPushButton*>("btnOK"); Ok && Ok->text() == "Close") Ok->click();
+            });
+            Closer.start(5);
+            TStallWatch Watch;
+            QElapsedTimer Clock;
+            Clock.start();
+            if (!Form.RunPublishing(Options)) State.SkipWithError("publishing from the window failed");
+            Window = std::min(Window, Clock.elapsed() / 1000.0);
+            Stall = std::max(Stall, Watch.LongestMs());
+
+            fs::remove_all(Dir / "out-cli");
+            const auto Start = std::chrono::steady_clock::now();
+            bench::Run("PICTAVO_SETTINGS=" + bench::Quoted(Dir / "settings.ini") + " " +
+                       bench::Quoted(bench::BuildFolder() / "bin" / "pictavo") + " publish " + bench::Quoted(File) +
+                       " --type html --out " + bench::Quoted(Dir / "out-cli") + " --name show > /dev/null 2>&1");
+            CommandLine = std::min(CommandLine, bench::Seconds(Start));
+        }
+        State.SetIterationTime(Window);
+    }
+    State.counters["window_s"] = Window;
+    State.counters["command_line_s"] = CommandLine;
+    State.counters["window_per_command_line"] = Window / CommandLine;  // at most 1.1
+    State.counters["longest_stall_ms"] = double(Stall);                // at most 100
+}
+BENCHMARK(BM_Publish100PhotosFromTheWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
