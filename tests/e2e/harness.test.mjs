@@ -1,13 +1,15 @@
 // The real-player harness itself: a movie made here byte by byte must show its background colour in Ruffle
-// and read back through swf-parser.
+// and read back through swf-parser, and planted faults must be reported.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
+import { launchBrowser } from './lib/browser.mjs';
 import { closeRuffle, withMovie } from './lib/ruffle.mjs';
 import { summarizeSwf } from './lib/swfparse.mjs';
+import { servePublished, watchLog } from './published-page.mjs';
 
 const dir = mkdtempSync(path.join(tmpdir(), 'pictavo-harness-'));
 after(async () => {
@@ -73,5 +75,56 @@ test('Ruffle shows the background colour of the movie everywhere and logs no pro
             for (const p of corners) assert.deepEqual(m.rgb(p), rgb, `${name}: ${p.hex}`);
             assert.deepEqual(m.errors(), []);
         });
+    }
+});
+
+// The checks fail on what they exist to catch: planted faults are reported as problems.
+
+/** A one-frame movie whose frame script throws an exception nothing catches. */
+function throwingMovie() {
+    const push = Buffer.concat([Buffer.from([0x96, 6, 0, 0]), Buffer.from('boom\0', 'latin1')]);
+    const actions = Buffer.concat([push, Buffer.from([0x2A, 0x00])]);  // Push "boom", Throw, End
+    const longTag = (code, body) => {
+        const head = Buffer.alloc(6);
+        head.writeUInt16LE((code << 6) | 0x3f, 0);
+        head.writeUInt32LE(body.length, 2);
+        return Buffer.concat([head, body]);
+    };
+    const body = Buffer.concat([frameRect(100, 100), Buffer.from([0x00, 12, 1, 0]), shortTag(9, Buffer.from([1, 2, 3])),
+        longTag(12, actions), shortTag(1), shortTag(0)]);
+    const header = Buffer.alloc(8);
+    header.write('FWS', 0, 'latin1');
+    header[3] = 8;
+    header.writeUInt32LE(8 + body.length, 4);
+    return Buffer.concat([header, body]);
+}
+
+test('a movie whose script fails is reported', async () => {
+    const file = path.join(dir, 'throws.swf');
+    writeFileSync(file, throwingMovie());
+    await withMovie(file, { width: 100, height: 100 }, async (m) => {
+        for (let t = 0; t < 50 && !m.errors().length; t++) await m.waitMs(100);
+        assert.match(m.errors().map((e) => e.text).join('\n'), /Uncaught AVM1 error: String\("boom"\)/);
+    });
+});
+
+test('a page whose movie file is missing is reported', async () => {
+    const site = path.join(dir, 'site');
+    mkdirSync(site);
+    symlinkSync(path.resolve('node_modules/@ruffle-rs/ruffle'), path.join(site, 'ruffle'));
+    writeFileSync(path.join(site, 'page.html'), '<!doctype html><html><head><meta charset="utf-8">' +
+        '<script src="ruffle/ruffle.js"></script></head><body>' +
+        '<object type="application/x-shockwave-flash" data="gone.swf" width="100" height="100"></object></body></html>');
+    const server = await servePublished(site);
+    const browser = await launchBrowser();
+    try {
+        const page = await browser.newPage();
+        const log = watchLog(page);
+        await page.goto(`${server.origin}/page.html`);
+        for (let t = 0; t < 100 && !log.problems().length; t++) await new Promise((r) => setTimeout(r, 100));
+        assert.match(log.problems().map((e) => e.text).join('\n'), /404 .*\/gone\.swf/);
+    } finally {
+        await browser.close();
+        await server.close();
     }
 });
