@@ -57,6 +57,10 @@ struct TSlideImageData {
 using TEntryList = std::vector<std::unique_ptr<TSlideImageData>>;
 
 enum class TMessageKind { Information, Warning };
+
+// Makes Folder a folder of this user alone (0700), or checks that it is one: a real folder, not a link, of this
+// user. Raises ESWFError naming it otherwise.
+void MakePrivateFolder(const std::string& Folder);
 enum class TSaveAnswer { Yes, No, Cancel };
 
 // What the project needs from the window it is shown in; the command line and the tests implement it too.
@@ -133,8 +137,10 @@ class TProject {
     // ProgramFolder and WorkFolder end with "/".
     TProject(TProjectWindow& Window, TPictureTool& Pictures, TSettingsFile Settings,
              std::string ProgramFolder, std::string WorkFolder);
-    // The system's temporary folder with "PictavoData/" appended.
+    // "PictavoData/" in the user's private folder of the system's temporary folder ($TMPDIR or /tmp):
+    // "pictavo-" and the user's id.
     static std::string DefaultWorkFolder();
+    static std::string PrivateFolderName();
 
     // The strip: photo k at 2k, the transition after it at 2k+1, the placeholder last.
     const TEntryList& SlideList() const { return SlideList_; }
@@ -183,7 +189,8 @@ class TProject {
     void AssignFileName(TSlideImageData& Entry, const std::string& FileName);
     // The glyph of a transition effect: program folder + "Transitions/" + name + ".bmp".
     std::string TransitionGlyph(const std::string& EffectName) const;
-    // Creates the work folder (one level) when it is missing.
+    // Creates the work folder (one level) when it is missing, in the user's private folder when it lies in
+    // one (made private or refused when it is a link or another user's).
     void EnsureWorkFolder() const;
 
     // Project files.

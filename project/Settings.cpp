@@ -72,7 +72,13 @@ std::string ProgramFolder() {
 std::string SettingsFileName() {
     const std::string Override = Environment("PICTAVO_SETTINGS");
     if (!Override.empty()) return Override;
-    return std::filesystem::path(ExecutablePath()).replace_extension(".ini").string();
+    // a copy that carries its settings beside the program (the build tree, a portable copy) keeps them there
+    const std::string Beside = std::filesystem::path(ExecutablePath()).replace_extension(".ini").string();
+    std::error_code Error;
+    if (std::filesystem::is_regular_file(Beside, Error)) return Beside;
+    std::string Config = Environment("XDG_CONFIG_HOME");
+    if (Config.empty() || Config[0] != '/') Config = Environment("HOME") + "/.config";
+    return Config + "/pictavo/pictavo.ini";
 }
 
 std::string UserFolder(const std::string& Name) {
@@ -84,6 +90,10 @@ std::string UserFolder(const std::string& Name) {
 void TSettingsFile::Update(const std::function<void(TIniFile&)>& Change) const {
     TIniFile Ini = Read();
     Change(Ini);
+    // the settings' folder is made on the first write
+    std::error_code Error;
+    const std::filesystem::path Folder = std::filesystem::path(FileName_).parent_path();
+    if (!Folder.empty()) std::filesystem::create_directories(Folder, Error);
     Ini.SaveToFile(FileName_);
 }
 

@@ -113,9 +113,10 @@ class TTerminalWindow : public TProjectWindow {
 class TPrivateWorkFolder {
   public:
     TPrivateWorkFolder() {
-        std::string Template = TProject::DefaultWorkFolder();
-        fs::create_directories(Template);
-        Template += "run-XXXXXX";
+        // the run's folder inside the user's private folder, never in a folder another user could have planted
+        const std::string Private = fs::path(TProject::DefaultWorkFolder()).parent_path().parent_path().string();
+        MakePrivateFolder(Private);
+        std::string Template = Private + "/run-XXXXXX";
         if (!mkdtemp(Template.data())) throw ESWFError("Create directory error!\r\n\r\n\"" + Template + "\"");
         Path_ = Template + "/";
     }

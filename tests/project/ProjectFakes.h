@@ -18,6 +18,28 @@
 
 namespace projecttest {
 
+// Sets an environment variable for a scope and puts it back afterwards.
+class TScopedEnv {
+  public:
+    TScopedEnv(const char* Name, const std::string& Value) : Name_(Name) {
+        if (const char* Old = std::getenv(Name)) Old_ = Old, HadOld_ = true;
+        setenv(Name, Value.c_str(), 1);
+    }
+    ~TScopedEnv() {
+        if (HadOld_) {
+            setenv(Name_, Old_.c_str(), 1);
+        } else {
+            unsetenv(Name_);
+        }
+    }
+
+  private:
+    const char* Name_;
+    std::string Old_;
+    bool HadOld_ = false;
+};
+
+
 class TTempFolder {
   public:
     TTempFolder() {

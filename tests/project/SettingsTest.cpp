@@ -10,27 +10,6 @@ using namespace projecttest;
 
 namespace {
 
-// Sets an environment variable for one test and restores it afterwards.
-class TScopedEnv {
-  public:
-    TScopedEnv(const char* Name, const std::string& Value) : Name_(Name) {
-        if (const char* Old = std::getenv(Name)) Old_ = Old, HadOld_ = true;
-        setenv(Name, Value.c_str(), 1);
-    }
-    ~TScopedEnv() {
-        if (HadOld_) {
-            setenv(Name_, Old_.c_str(), 1);
-        } else {
-            unsetenv(Name_);
-        }
-    }
-
-  private:
-    const char* Name_;
-    std::string Old_;
-    bool HadOld_ = false;
-};
-
 TEST(Settings, MovieOptionsDefaultsAndOrder) {
     const TMovieOptions D = TMovieOptions::Read(TIniFile());
     EXPECT_EQ(D.Width, 640);
@@ -124,8 +103,23 @@ TEST(Settings, FileNameAndUserFolders) {
         EXPECT_EQ(TSettingsFile().FileName(), "/somewhere/else.ini");
     }
     {
+        // a file beside the program is used when there is one; else the user's configuration folder
         TScopedEnv Env("PICTAVO_SETTINGS", "");
-        EXPECT_EQ(SettingsFileName(), ProgramFolder() + "project_tests.ini");
+        TTempFolder Config;
+        TScopedEnv Xdg("XDG_CONFIG_HOME", Config.Folder());
+        const std::string Beside = ProgramFolder() + "project_tests.ini";
+        std::filesystem::remove(Beside);
+        EXPECT_EQ(SettingsFileName(), Config.Folder() + "/pictavo/pictavo.ini");
+        TSettingsFile().Update([](TIniFile& Ini) { Ini.WriteString("Main", "LastDir", "/x/"); });
+        EXPECT_TRUE(std::filesystem::is_regular_file(Config.Folder() + "/pictavo/pictavo.ini")) << "made on the first write";
+        {
+            TScopedEnv Relative("XDG_CONFIG_HOME", "relative/path");
+            TScopedEnv Home("HOME", "/home/anna");
+            EXPECT_EQ(SettingsFileName(), "/home/anna/.config/pictavo/pictavo.ini");
+        }
+        WriteFile(Beside, "");
+        EXPECT_EQ(SettingsFileName(), Beside);
+        std::filesystem::remove(Beside);
     }
 
     TTempFolder Temp;

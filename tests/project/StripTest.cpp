@@ -1,5 +1,7 @@
 // The slide strip and the music line through their operations, with the strip's invariants after each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProjectFakes.h"
 
@@ -305,6 +307,58 @@ TEST_F(TStripTest, WorkFolderIsCreatedOneLevelDeep) {
     }
     EXPECT_EQ(Deep.ImageCounter(), 0);
     EXPECT_EQ(P.ImageCounter(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The working copies' folder: the user's private folder in the temporary folder, never one another user made.
+TEST(WorkFolder, IsPrivateAndRefusedWhenAnotherUserOrALinkHoldsIt) {
+    TTempFolder Temp;
+    const std::string Private = Temp / TProject::PrivateFolderName();
+    TFakeWindow Window;
+    TFakePictures Pictures;
+    const auto Project = [&] {
+        return std::make_unique<TProject>(Window, Pictures, TSettingsFile(Temp / "settings.ini"), Temp.Folder(),
+                                          Private + "/PictavoData");
+    };
+    {
+        TScopedEnv Tmp("TMPDIR", Temp.Folder());
+        EXPECT_EQ(TProject::DefaultWorkFolder(), Temp.Folder() + TProject::PrivateFolderName() + "/PictavoData/");
+    }
+    // made private, 0700
+    Project()->EnsureWorkFolder();
+    struct stat Info {};
+    ASSERT_EQ(lstat(Private.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_directory(Private + "/PictavoData"));
+    // opened up by someone: closed again
+    chmod(Private.c_str(), 0777);
+    Project()->EnsureWorkFolder();
+    ASSERT_EQ(lstat(Private.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0700u);
+
+    // a link planted in its place: refused, nothing written through it
+    std::filesystem::remove_all(Private);
+    std::filesystem::create_directory(Temp / "elsewhere");
+    std::filesystem::create_directory_symlink(Temp / "elsewhere", Private);
+    EXPECT_THROW(Project()->EnsureWorkFolder(), ESWFError);
+    EXPECT_TRUE(std::filesystem::is_empty(Temp / "elsewhere"));
+    std::filesystem::remove(Private);
+
+    // another user's folder (made here as root for another user): refused
+    if (geteuid() == 0) {
+        std::filesystem::create_directory(Private);
+        ASSERT_EQ(chown(Private.c_str(), 54321, 54321), 0);
+        try {
+            Project()->EnsureWorkFolder();
+            ADD_FAILURE() << "another user's folder was used";
+        } catch (const ESWFError& E) {
+            EXPECT_NE(std::string(E.what()).find("belongs to another user"), std::string::npos) << E.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(Private));
+    }
 }
 
 }  // namespace
