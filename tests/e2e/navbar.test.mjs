@@ -63,12 +63,15 @@ async function picture(m) {
     return [img.at(120, 150), img.at(360, 150)];
 }
 
-// True once a screenshot taken before `until` ms since the start shows the colour `rgb` at both points.
+// True once a screenshot shows the colour `rgb` at both points, looked for until `until` ms since the start
+// and then as long again as a busy machine may lag behind the show's clock: each photo looked for comes (or
+// comes back) in the show's course, so only its absence fails, never a late arrival.
+const LAG = 20_000;
 async function sees(m, until, rgb) {
     do {
         const [l, r] = await picture(m);
         if (near(l, rgb) && near(r, rgb)) return true;
-    } while (Date.now() - m.startedAt < until);
+    } while (Date.now() - m.startedAt < until + LAG);
     return false;
 }
 

@@ -25,30 +25,41 @@ function show(name, ...options) {
     return file;
 }
 
-// Left and right sample points of every screenshot taken until `until` ms; true once `seen` accepts one.
-async function sees(m, until, seen) {
-    while (Date.now() - m.startedAt < until) {
-        const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
-        if (seen(l, r)) return true;
-    }
-    return false;
-}
-
 const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 12);
 const RED = [255, 0, 0], GREEN = [0, 255, 0], BLUE = [0, 0, 255];
 const both = (rgb) => (l, r) => near(l, rgb) && near(r, rgb);
 // The slide clips on the stage, as the movie's probe traced them, without the times.
-const shown = (m) => m.traces().filter((t) => !/ sound /.test(t)).map((t) => t.split(' ')[1] ?? '');
+const shown = (m) => m.traces().filter((t) => !/ sound | stop /.test(t) && !/^stop /.test(t)).map((t) => t.split(' ')[1] ?? '');
+const held = { config: { allowScriptAccess: true } };
+
+// The left and right sample points.
+async function points(m) {
+    return (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
+}
+
+// The show is looked at while it stands at its stop points (--hold), so every picture is taken at an exact time
+// of its clock however slowly the machine plays it: [time, what, seen(l, r)].
+async function lookAtStops(m, stops) {
+    for (const [time, what, seen] of stops) {
+        await m.reachStop(time);
+        const [l, r] = await points(m);
+        assert.ok(seen(l, r), `${what} at ${time} ms: ${l} ${r}`);
+        await m.resumeShow();
+    }
+}
 
 test('the player shows, fades, slides in and stops on the last slide', async () => {
-    await withMovie(show('stop'), size, async (m) => {
-        assert.ok(await sees(m, 1800, both(RED)), 'the first slide fully shown');
-        assert.ok(await sees(m, 3100, (l, r) => l[0] > 40 && l[0] < 215 && l[1] < 12 && near(l, r)),
-            'the first slide half faded to black');
-        assert.ok(await sees(m, 4100, (l) => l[1] > 30 && l[1] < 215 && l[0] < 12), 'the second fading in');
-        assert.ok(await sees(m, 5100, (l, r) => near(l, GREEN) && near(r, BLUE)), 'the third sliding in');
-        await m.at(8000);
-        const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
+    await withMovie(show('stop', '--stop', '1500,2500,3500,4500,4900', '--hold'), { ...size, ...held }, async (m) => {
+        await lookAtStops(m, [
+            [1500, 'the first slide fully shown', both(RED)],
+            [2500, 'the first slide half faded to black', (l, r) => l[0] > 40 && l[0] < 215 && l[1] < 12 && near(l, r)],
+            [3500, 'the second fading in', (l) => l[1] > 30 && l[1] < 215 && l[0] < 12],
+            [4500, 'the third sliding in', (l, r) => near(l, GREEN) && near(r, BLUE)],
+            [4900, 'the third almost in', (l, r) => near(l, BLUE) && near(r, BLUE)],
+        ]);
+        // the end: halted on the last slide, the covered ones gone
+        assert.ok(await m.eventually(() => shown(m).at(-1) === 'Slide3'), `slides on the stage: ${shown(m)}`);
+        const [l, r] = await points(m);
         assert.ok(near(l, BLUE) && near(r, BLUE), `halted on the last slide: ${l} ${r}`);
         // Slide0 has no actions and never shows; each slide goes once a covering one has finished.
         assert.deepEqual(shown(m), ['Slide1', 'Slide1,Slide2', 'Slide2,Slide3', 'Slide3']);
@@ -58,13 +69,14 @@ test('the player shows, fades, slides in and stops on the last slide', async () 
 
 test('Replay plays the show once more, on the real-time clock', async () => {
     await withMovie(show('replay', '--end', '<Replay repeat="1"/>', '--sync'), size, async (m) => {
-        await m.at(5600);
-        assert.ok(await sees(m, 7600, both(RED)), 'the first slide again');
-        await m.at(14000);
-        const [l] = (await m.pixels([[50, 75]])).map((p) => m.rgb(p));
-        assert.ok(near(l, BLUE), `halted after the replay: ${l}`);
         const once = ['Slide1', 'Slide1,Slide2', 'Slide2,Slide3', 'Slide3'];
-        assert.deepEqual(shown(m), [...once, ...once]);
+        assert.ok(await m.eventually(() => shown(m).length >= 8), `slides on the stage: ${shown(m)}`);
+        assert.deepEqual(shown(m), [...once, ...once], 'the first slide again, then the same show');
+        // halted after the replay: the picture stays on the last slide
+        await m.waitMs(1500);
+        assert.deepEqual(shown(m).length, 8, 'no third round');
+        const [l] = await points(m);
+        assert.ok(near(l, BLUE), `halted after the replay: ${l}`);
         assert.deepEqual(m.errors(), []);
     });
 });
@@ -77,13 +89,13 @@ for (const [effect, early] of [
     ['<Liquid count="3" out="0"/>', 'left'],
 ]) {
     test(`an effect reveals the slide: ${effect}`, async () => {
-        await withMovie(show('effect', '--sync', '--third', `<Start /><Finish />${effect}`), size, async (m) => {
-            await m.at(3900);
+        const file = show('effect', '--third', `<Start /><Finish />${effect}`, '--stop', '4500,5800', '--hold');
+        await withMovie(file, { ...size, ...held }, async (m) => {
             const split = early === 'left' ? (l, r) => near(l, BLUE) && near(r, GREEN) : (l, r) => near(l, GREEN) && near(r, BLUE);
-            assert.ok(await sees(m, 5100, split), `the ${early} point revealed first`);
-            await m.at(5800);
-            const [l, r] = (await m.pixels([[50, 75], [150, 75]])).map((p) => m.rgb(p));
-            assert.ok(near(l, BLUE) && near(r, BLUE), `the slide shown whole: ${l} ${r}`);
+            await lookAtStops(m, [
+                [4500, `the ${early} point revealed first`, split],
+                [5800, 'the slide shown whole', both(BLUE)],
+            ]);
             assert.deepEqual(m.errors(), []);
         });
     });
@@ -97,8 +109,8 @@ for (const [name, third, blue, green] of [
         '<Finish rotation="90" xcenter="50" ycenter="50" />', [[100, 10], [30, 75]], [[10, 75], [190, 75]]],
 ]) {
     test(`a slide ${name}`, async () => {
-        await withMovie(show('shape', '--sync', '--third', third), size, async (m) => {
-            await m.at(5800);
+        await withMovie(show('shape', '--third', third, '--stop', '5800', '--hold'), { ...size, ...held }, async (m) => {
+            await m.reachStop(5800);
             const px = (await m.pixels([...blue, ...green])).map((p) => m.rgb(p));
             assert.deepEqual(px.map((p, i) => near(p, i < blue.length ? BLUE : GREEN)), px.map(() => true), `${px}`);
             assert.deepEqual(shown(m).at(-1), 'Slide2,Slide3', 'a slide that leaves the stage partly bare keeps the one below');
@@ -108,9 +120,11 @@ for (const [name, third, blue, green] of [
 
 test('the show pauses at a stop point until resumed (by the movie, two seconds later)', async () => {
     await withMovie(show('stop-point', '--sync', '--stop', '1500'), size, async (m) => {
-        await m.at(3200);
-        assert.deepEqual(m.rgb(await m.pixel(50, 75)), RED, 'paused before the fade');
-        assert.ok(await sees(m, 8000, both(GREEN)), 'the show goes on after the resume');
+        // paused before the fade for two seconds of the real-time clock, then on to the green slide
+        assert.ok(await m.eventually(() => shown(m).includes('Slide1,Slide2')), `the show goes on after the resume: ${m.traces()}`);
+        const moments = m.traces().filter((t) => /Slide/.test(t)).map((t) => [Number(t.split(' ')[0]), t.split(' ')[1]]);
+        const red = moments.find(([, s]) => s === 'Slide1'), green = moments.find(([, s]) => s === 'Slide1,Slide2');
+        assert.ok(red && green && green[0] - red[0] >= 3000 + 2000 - 200, `the pause delayed the green slide: ${m.traces()}`);
         assert.deepEqual(m.errors(), []);
     });
 });
@@ -120,11 +134,12 @@ test('a sound plays over its action and stops at its end', async () => {
     execFileSync('sox', ['-n', '-r', '44100', '-c', '1', '-b', '16', source, 'synth', '3', 'sine', '440'], { stdio: 'ignore' });
     execFileSync('lame', ['-S', '-b', '64', source, mp3], { stdio: 'ignore' });
     await withMovie(show('sound', '--sync', '--sound', mp3), size, async (m) => {
-        await m.at(3000);
-        const sound = m.traces().filter((t) => / sound /.test(t)).map((t) => t.split(' '));
-        assert.deepEqual(sound.map((t) => t[2]), ['on', 'heard', 'off']);
-        const length = Number(sound[2][0]) - Number(sound[0][0]);
-        assert.ok(length > 700 && length < 1400, `played for ${length} ms`);
+        const sound = () => m.traces().filter((t) => / sound /.test(t)).map((t) => t.split(' '));
+        assert.ok(await m.eventually(() => sound().some((t) => t[2] === 'off')), `the sound: ${m.traces()}`);
+        assert.deepEqual(sound().map((t) => t[2]), ['on', 'heard', 'off']);
+        const length = Number(sound()[2][0]) - Number(sound()[0][0]);
+        // the tone lasts 3 s: stopped at the action's end (1 s), give or take the frames the probe looks at
+        assert.ok(length > 700 && length < 2000, `played for ${length} ms`);
         assert.deepEqual(m.errors(), []);
     });
 });

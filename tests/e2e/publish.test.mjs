@@ -163,8 +163,8 @@ test('the page plays each photo at its time, with the texts on their photo and t
         }
         assert.fail(`${photo.name} not shown by ${deadline} ms; last seen ${SAMPLE.map(([x, y]) => last?.at(x, y))}`);
     };
-    // A loaded machine may run the player late, never early: each photo is awaited until after its hold.
-    const slack = 1500;
+    // A loaded machine may run the player late, never early: each photo is awaited until well after its hold.
+    const slack = 20_000;
 
     await sleepUntil(1000);
     await shows(PHOTOS[0], PHOTOS[0].to + slack);

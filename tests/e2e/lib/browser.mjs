@@ -25,6 +25,12 @@ export const KNOWN_NOISE = [
         why: 'the software renderer (no graphics card) reports that a screenshot reads the picture back',
     },
     {
+        // (every check waits for the player to play, which a player whose download really failed never does)
+        text: /^net::ERR_ABORTED http:\/\/127\.0\.0\.1:\d+\/(ruffle|\d+\/ruffle)\/[0-9a-f]{20}\.wasm$/,
+        why: 'Chromium hands the web player\'s WebAssembly download to its streaming compiler and now and then ' +
+            'reports that hand-over as an aborted request; the player compiles and plays all the same',
+    },
+    {
         text: /^(Construction of AudioBufferSourceNode is not useful when context is closed|Connecting nodes after the context has been closed is not useful)\.$/,
         when: 'teardown',
         why: 'a removed player\'s last frame still schedules its sounds on the audio context it has just closed',

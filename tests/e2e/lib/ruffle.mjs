@@ -250,6 +250,33 @@ class PlayingMovie {
         return [p.r, p.g, p.b];
     }
 
+    /**
+     * Waits until a show with a stop probe stands at the stop point `time` (it traces "stop T" once it has
+     * stood still there for two frames), however slowly the machine plays it.
+     */
+    async reachStop(time, timeoutMs = 60_000) {
+        const until = Date.now() + timeoutMs;
+        while (!this.traces().includes(`stop ${time}`)) {
+            if (Date.now() > until) throw new Error(`the show never stood at ${time} ms; traces: ${this.traces().join(', ')}`);
+            await sleep(20);
+        }
+    }
+
+    /** Plays on a show that stands at a stop point (the movie needs allowScriptAccess). */
+    async resumeShow() {
+        await this.page.evaluate(() => document.getElementById('player').resumeShow());
+    }
+
+    /** Waits until `seen()` (sync or async) holds; false when `timeoutMs` passed first. */
+    async eventually(seen, timeoutMs = 60_000) {
+        const until = Date.now() + timeoutMs;
+        while (Date.now() < until) {
+            if (await seen()) return true;
+            await sleep(50);
+        }
+        return false;
+    }
+
     async click(x, y) {
         await this.page.mouse.click(x, y);
     }

@@ -8,11 +8,10 @@
 #include "ScriptCompiler.h"
 #include "SlideShowEngine.h"
 
-inline void AddShowProbe(TSlideShowEngine& Engine) {
-    static const char* Probe = R"(
-var probe = _root.createEmptyMovieClip("probe", 5);
-probe.still = 0;
-probe.onEnterFrame = function () {
+inline const char* const ShowProbeScript = R"(
+var stopProbe = _root.createEmptyMovieClip("stopProbe", 5);
+stopProbe.still = 0;
+stopProbe.onEnterFrame = function () {
     var show = _global.pictavoPlayer;
     if (show == undefined) return;
     if (!show.paused) {
@@ -24,7 +23,7 @@ probe.onEnterFrame = function () {
 };
 flash.external.ExternalInterface.addCallback("resumeShow", null, function () {
     var show = _global.pictavoPlayer;
-    if (show != undefined && show.paused && probe.still >= 2) show.resume();
+    if (show != undefined && show.paused && stopProbe.still >= 2) show.resume();
 });
 flash.external.ExternalInterface.addCallback("seekShow", null, function (ms) {
     var show = _global.pictavoPlayer;
@@ -33,7 +32,9 @@ flash.external.ExternalInterface.addCallback("seekShow", null, function (ms) {
     show.resume();
 });
 )";
-    TScriptCompiler("probe.as").Compile(Probe, Engine.Movie().FrameActions().Actions());
+
+inline void AddShowProbe(TSlideShowEngine& Engine) {
+    TScriptCompiler("probe.as").Compile(ShowProbeScript, Engine.Movie().FrameActions().Actions());
     Engine.Movie().FlushFrameActions();
 }
 

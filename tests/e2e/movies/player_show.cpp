@@ -2,21 +2,24 @@
 // a "ScriptContainer" sprite (ID 1000, depth 1000) whose frame sets the player's variables, solid-coloured
 // slides exported as Slide0.., and the player compiled into the main timeline's frame. A probe script traces
 // which slide clips are on the stage whenever that changes.
-// A show paused at a stop point is resumed two seconds later, as the navigation bar would.
-//   e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS]
+// A show paused at a stop point is resumed two seconds later, as the navigation bar would; with --hold it stays
+// paused until the page calls "resumeShow", and "stop T" is traced once it stands still (ShowProbe.h).
+//   e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS[,MS...]] [--hold]
 // --end gives the inner text of the end element (default "<Stop />"), --sync the real-time clock, --third
 // the inner text of the third slide's action after its Layer (default: a slide-in from the right), --stop
-// one stop point, --sound an MP3 file exported as Sound0 and played from 1000 ms for 1000 ms; the probe then
+// the stop points, --sound an MP3 file exported as Sound0 and played from 1000 ms for 1000 ms; the probe then
 // traces "sound on", "sound heard" (its position moves) and "sound off".
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "FlashMovie.h"
 #include "FlashSound.h"
 #include "FlashSprite.h"
 #include "SWFShapes.h"
 #include "ScriptCompiler.h"
+#include "ShowProbe.h"
 
 namespace {
 
@@ -95,7 +98,10 @@ probe.onEnterFrame = function () {
     var show = _global.pictavoPlayer;
     if (show == undefined) return;
     if (show.sounds.length > 0) listen(show.sounds[0].actions[0].playing);
-    if (!show.paused) return;
+    if (!show.paused || _global.pictavoHold) {
+        pausedAt = -1;
+        return;
+    }
     if (pausedAt < 0) pausedAt = getTimer();
     if (getTimer() - pausedAt >= 2000) show.resume();
 };
@@ -105,8 +111,8 @@ probe.onEnterFrame = function () {
 
 int main(int argc, char** argv) {
     std::string End = "<Stop />", Third = SlideIn;
-    bool Sync = false;
-    int Stop = -1;
+    bool Sync = false, Hold = false;
+    std::vector<int64_t> Stops;
     std::string Sound;
     for (int i = 3; i < argc; ++i) {
         const std::string A = argv[i];
@@ -118,14 +124,18 @@ int main(int argc, char** argv) {
             Third = argv[++i];
         else if (A == "--sound" && i + 1 < argc)
             Sound = argv[++i];
-        else if (A == "--stop" && i + 1 < argc)
-            Stop = std::atoi(argv[++i]);
+        else if (A == "--stop" && i + 1 < argc) {
+            std::stringstream List(argv[++i]);
+            for (std::string Item; std::getline(List, Item, ',');) Stops.push_back(std::atoll(Item.c_str()));
+        } else if (A == "--hold")
+            Hold = true;
         else
             argc = 0;
     }
     if (argc < 3) {
         std::cerr
-            << "Usage: e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS]\n";
+            << "Usage: e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS[,MS...]] "
+               "[--hold]\n";
         return 2;
     }
     try {
@@ -161,13 +171,18 @@ int main(int argc, char** argv) {
         Vars.SetVar("syncToTime", Sync, true);
         Vars.SetVar("endDuration", int64_t(1000), true);
         Vars.Push(std::string("stopPoints"));
-        if (Stop >= 0) Vars.Push(int64_t(Stop));
-        Vars.Push(int64_t(Stop >= 0 ? 1 : 0));
+        // the array literal takes its elements last first
+        for (auto It = Stops.rbegin(); It != Stops.rend(); ++It) Vars.Push(*It);
+        Vars.Push(int64_t(Stops.size()));
         Vars.InitArray();
         Vars.DefineLocal();
         Container->ShowFrame();
 
         TScriptCompiler("probe.as").Compile(Probe, M.FrameActions().Actions());
+        if (Hold) {
+            TScriptCompiler("hold.as").Compile("_global.pictavoHold = true;", M.FrameActions().Actions());
+            TScriptCompiler("stops.as").Compile(ShowProbeScript, M.FrameActions().Actions());
+        }
         TScriptCompiler(argv[1]).Compile(Player.str(), M.FrameActions().Actions());
         M.ShowFrame();
         M.BuildBody();
