@@ -173,8 +173,9 @@ test('Stop halts on the last photo; the play button then starts the show again',
         await withoutRendererNotice(m);
         await m.at(1000);
         await m.click(...along(SEEK, 0.85));  // 11.9 s: 2 s before the end
-        await m.waitMs(4500);
-        const img = await m.image();
+        // halted once the play symbol shows (the show's end came)
+        let img;
+        assert.ok(await m.eventually(async () => showsPlay((img = await m.image()))), 'the show came to its end');
         await m.screenshot(path.join(dir, 'stopped.png'));
         assert.ok(near(img.at(120, 150), BLUE) && near(img.at(360, 150), BLUE), 'halted on the blue photo');
         assert.ok(showsPlay(img), 'the play symbol once stopped');
@@ -189,7 +190,7 @@ test('Replay plays the show once more from its first photo', async () => {
         await withoutRendererNotice(m);
         // The photos seen in turn, each once however often it was sampled.
         const order = [];
-        while (Date.now() - m.startedAt < 24000 && order.join() !== 'red,green,blue,red,green') {
+        while (Date.now() - m.startedAt < 24000 + LAG && order.join() !== 'red,green,blue,red,green') {
             const [l, r] = await picture(m);
             const name = [['red', RED], ['green', GREEN], ['blue', BLUE]].find(([, rgb]) => near(l, rgb) && near(r, rgb))?.[0];
             if (name && order.at(-1) !== name) order.push(name);
