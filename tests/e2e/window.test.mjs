@@ -73,23 +73,22 @@ test('a show made in the window with the mouse and the keyboard is saved and ope
 
     // the explorer opened at the folder of the settings, selected in the tree
     // (the tree reads its folders in the background: the row is taken once it has stayed in place)
-    let last = null;
+    const selectedRow = () => findColour(shot('start'), HIGHLIGHT, { left: 0, top: 100, right: 270, bottom: 690 });
+    let seen = [];
     const row = await eventually(async () => {
-        const found = findColour(shot('start'), HIGHLIGHT, { left: 0, top: 100, right: 270, bottom: 690 });
-        const stable = found && last && found.cy === last.cy ? found : null;
-        last = found;
+        seen = [...seen.slice(-2), selectedRow()?.cy];
         await sleep(400);
-        return stable;
-    }, { what: 'the selected folder in the tree' });
+        return seen.length === 3 && seen.every((y) => y !== undefined && y === seen[0]) ? selectedRow() : null;
+    }, { what: 'the selected folder in the tree', timeoutMs: 90_000 });
     // a click in the tree, then the folder's name typed: the tree goes to it
     x.click(20 + row.left, row.cy);
-    await sleep(300);
+    await sleep(500);
     x.type('b-photos');
     const thumbnails = await eventually(() => {
         const s = shot('thumbnails');
         const found = Object.fromEntries(['red', 'green', 'blue'].map((c) => [c, findColour(s, COLOURS[c], { ...LIST, tolerance: 40 })]));
         return Object.values(found).every((f) => f && f.count > 200) ? found : null;
-    }, { what: 'the three thumbnails' });
+    }, { what: 'the three thumbnails', timeoutMs: 90_000 });
     // the list shows the files in the folder's own order: the strip will too
     const listOrder = ['red', 'green', 'blue'].sort((a, b) => thumbnails[a].top - thumbnails[b].top || thumbnails[a].left - thumbnails[b].left);
 

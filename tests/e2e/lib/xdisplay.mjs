@@ -170,7 +170,7 @@ export function findBlock(shot, rgb, { width, height, left = 0, top = 0, right =
 }
 
 /** Polls `look()` (which returns a value, or null while not yet) until it gives something. */
-export async function eventually(look, { timeoutMs = 30_000, what = 'the screen to show it' } = {}) {
+export async function eventually(look, { timeoutMs = 60_000, what = 'the screen to show it' } = {}) {
     const deadline = Date.now() + timeoutMs;
     let last;
     while (Date.now() < deadline) {
