@@ -1,6 +1,8 @@
 // Draws the pictures that come with the application into its "images" folder: the music icons of the strip
-// and the explorer ("music24.ico", "music64.ico"), the program's icon and the splash picture.
+// and the explorer ("music24.ico", "music64.ico"), the program's icon (and in "icons" at the sizes of the
+// desktop's icon theme) and the splash picture.
 //   pictavo-images FOLDER
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -116,7 +118,10 @@ int main(int Argc, char** Argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication App(Argc, Argv);
     const QString Folder = QString::fromLocal8Bit(Argv[1]) + "/";
-    const bool Ok = Save(MusicIcon(24), Folder + "music24.ico", "ico") && Save(MusicIcon(64), Folder + "music64.ico", "ico") &&
-                    Save(ProgramIcon(256), Folder + "pictavo.png", "png") && Save(Splash(), Folder + "splash.png", "png");
+    bool Ok = Save(MusicIcon(24), Folder + "music24.ico", "ico") && Save(MusicIcon(64), Folder + "music64.ico", "ico") &&
+              Save(ProgramIcon(256), Folder + "pictavo.png", "png") && Save(Splash(), Folder + "splash.png", "png");
+    QDir().mkpath(Folder + "icons");
+    for (const int Size : {16, 24, 32, 48, 64, 128, 256})
+        Ok = Ok && Save(ProgramIcon(Size), Folder + QString("icons/pictavo-%1.png").arg(Size), "png");
     return Ok ? 0 : 1;
 }
