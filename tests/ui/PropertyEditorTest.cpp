@@ -415,8 +415,9 @@ TEST_F(PropertyEditorTest, OpensWithTheEntrysFieldsAndTheWorkingCopyStretchedOve
     EXPECT_NEAR(Middle.green(), Expected.green(), 8);
     EXPECT_NEAR(Middle.blue(), Expected.blue(), 8);
 
-    // OK stores the 10 shown
-    E.accept();
+    // Enter in a number edit is the default button's, and OK stores the 10 shown
+    QTest::keyClick(Find<QLineEdit>("edtPhotoDuration"), Qt::Key_Return);
+    EXPECT_EQ(E.result(), QDialog::Accepted);
     EXPECT_EQ(Photo.Duration, 10);
     EXPECT_EQ(Photo.Description, "first line\r\nsecond line");
 }
