@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "MainForm.h"
+#include "dialogs/PhotoPropertyForm.h"
 #include "publish/PageServer.h"
 #include "publish/PublishDialog.h"
 #include "publish/PublishTab.h"
@@ -14,6 +15,7 @@
 #include "strip/StripSelection.h"
 
 void TMainForm::EditProperties() {
+    if (Busy()) return;
     const int First = strip::FirstSelected(*Project_);
     if (First < 0) {
         ShowMessage("Please select photos or transitions firstly.", TMessageKind::Information);
@@ -25,8 +27,18 @@ void TMainForm::EditProperties() {
     const int Photo = List[First]->IsTransition() ? First + 1 : First;
     int Transition = List[First]->IsTransition() ? First : (First == 0 ? 1 : First - 1);
     if (List.size() < 4) Transition = -1;
-    (void)Photo;
-    (void)Transition;
+    // the empty transition before the placeholder has no photo after it
+    if (Photo >= static_cast<int>(List.size()) || !List[Photo]->IsPhoto()) return;
+    TPropertyEditorHost Host;
+    Host.Project = Project_.get();
+    Host.ProgramFolder = QString::fromStdString(Environment_.ProgramFolder);
+    // the window's own dialogs would title the editor's messages with the window's caption
+    Host.Dialogs = OwnDialogs_ ? nullptr : Dialogs_;
+    Host.MovieSize = QSize(Project_->Options().Width, Project_->Options().Height);
+    const bool Confirmed = EditSlideProperties(
+        Project_->Entry(Photo), Transition < 0 ? nullptr : &Project_->Entry(Transition), Host, this);
+    if (Confirmed) Project_->SetModified(true);
+    Strip_->viewport()->update();
 }
 
 void TMainForm::ChangeTransition() {
