@@ -42,12 +42,14 @@ void EnsureGuiApplication() {
     });
 }
 
-QColor ColorOf(uint32_t Value) {
+}  // namespace
+
+QColor ColorOfValue(uint32_t Value) {
     return QColor(static_cast<int>(Value & 0xFF), static_cast<int>(Value >> 8 & 0xFF),
                   static_cast<int>(Value >> 16 & 0xFF));
 }
 
-QFont FontOf(const TCaptionFont& Caption) {
+QFont FontOfCaption(const TCaptionFont& Caption) {
     QFont Font(QString::fromStdString(Caption.Name));
     // Point sizes as the desktop draws them, at 96 pixels per inch, whatever the picture's resolution.
     // Sizes from damaged project files are kept to what a picture can show.
@@ -58,8 +60,6 @@ QFont FontOf(const TCaptionFont& Caption) {
     Font.setUnderline(Caption.Style & fsUnderline);
     return Font;
 }
-
-}  // namespace
 
 void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCaptionFont& Font, int32_t Left,
                  int32_t Top) {
@@ -73,8 +73,8 @@ void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCa
     {
         QPainter Painter(&Canvas);
         Painter.setRenderHint(QPainter::TextAntialiasing);
-        Painter.setFont(FontOf(Font));
-        Painter.setPen(ColorOf(Font.Color));
+        Painter.setFont(FontOfCaption(Font));
+        Painter.setPen(ColorOfValue(Font.Color));
         Painter.setBackgroundMode(Qt::TransparentMode);
         // A corner far outside the picture draws nothing; clamped, it cannot overflow the text's rectangle.
         constexpr int32_t Far = 1 << 16, Room = 1 << 20;

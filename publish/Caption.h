@@ -1,6 +1,8 @@
 // Text overlays drawn onto a photo's JPEG file.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,11 @@ struct TCaptionFont {
         return {Text.FontName, Text.FontSize, Text.FontColor, Text.FontStyle};
     }
 };
+
+// The font a text overlay is drawn in: its size in points at 96 pixels per inch, kept to what a picture can show.
+QFont FontOfCaption(const TCaptionFont& Caption);
+// A colour value $00BBGGRR as a colour.
+QColor ColorOfValue(uint32_t Value);
 
 // Draws Text with its top-left corner at (Left, Top) pixels, without a background, onto the JPEG file and
 // saves it again over the same file as a progressive JPEG of quality 85. Works without a display. Raises

@@ -19,25 +19,12 @@ QString Shown(const TTextData& Text) {
 
 }  // namespace
 
-QFont CaptionFontOf(const TTextData& Text) {
-    QFont Font(QString::fromStdString(Text.FontName));
-    const int64_t Pixels = (std::abs(int64_t{Text.FontSize}) * 96 + 36) / 72;
-    Font.setPixelSize(static_cast<int>(std::clamp<int64_t>(Pixels, 1, 4096)));
-    Font.setBold(Text.FontStyle & fsBold);
-    Font.setItalic(Text.FontStyle & fsItalic);
-    Font.setUnderline(Text.FontStyle & fsUnderline);
-    return Font;
-}
+QFont CaptionFontOf(const TTextData& Text) { return FontOfCaption(TCaptionFont::Of(Text)); }
 
 QSize CaptionSize(const TTextData& Text) {
     return QFontMetrics(CaptionFontOf(Text))
         .boundingRect(QRect(0, 0, Room, Room), TextFlags, Shown(Text))
         .size();
-}
-
-QColor ColorOfValue(uint32_t Value) {
-    return QColor(static_cast<int>(Value & 0xFF), static_cast<int>(Value >> 8 & 0xFF),
-                  static_cast<int>(Value >> 16 & 0xFF));
 }
 
 uint32_t ValueOfColor(const QColor& Color) {

@@ -10,14 +10,13 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "Caption.h"
 #include "Project.h"
 
 // The font publishing draws a text overlay with, sized in pixels of the photo (points at 96 per inch).
 QFont CaptionFontOf(const TTextData& Text);
 // The space the text takes on the photo, its top-left corner at (0, 0).
 QSize CaptionSize(const TTextData& Text);
-// Colours as projects keep them, $00BBGGRR, and back.
-QColor ColorOfValue(uint32_t Value);
 uint32_t ValueOfColor(const QColor& Color);
 
 class TTextBox : public QWidget {
