@@ -128,6 +128,7 @@ void TFlashCanvas::DrawMetafile(const TRect& Rect, const TMetafile& Metafile, bo
     const double ScaleX = Width / Metafile.FrameWidth(), ScaleY = Height / Metafile.FrameHeight();
     // Lines, dashes and hatches are never drawn smaller than a pixel of the movie.
     Pixel_ = std::max(1.0, 1 / std::max(1e-9, std::min(std::abs(ScaleX), std::abs(ScaleY))));
+    Limit_ = 16 * std::max(Metafile.FrameWidth(), Metafile.FrameHeight()) + 1000;
 
     RootLayer_ = Movie_.AddSprite();
     TFlashSprite* Root = RootSprite();
@@ -154,8 +155,17 @@ void TFlashCanvas::DrawMetafile(const TRect& Rect, const TMetafile& Metafile, bo
     Movie_.MoveDefinitions(Frame, Frame, Frame);
 }
 
-void TFlashCanvas::BuildEdges(TFlashShape& Shape, const TMFPath& Path, bool Close) {
+double TFlashCanvas::Hold(double V) const {
+    return std::clamp(V, -Limit_, Limit_);
+}
+
+void TFlashCanvas::BuildEdges(TFlashShape& Shape, const TMFPath& Source, bool Close) {
     TFlashEdges& E = Shape.Edges();
+    // Points far off the drawing would make edges of thousands of records: they are held near it.
+    TMFPath Path = Source;
+    for (TMFPoint& P : Path.Points) P = {Hold(P.X), Hold(P.Y)};
+    Path.BoxMin = {Hold(Path.BoxMin.X), Hold(Path.BoxMin.Y)};
+    Path.BoxMax = {Hold(Path.BoxMax.X), Hold(Path.BoxMax.Y)};
     const double W = Path.BoxMax.X - Path.BoxMin.X, H = Path.BoxMax.Y - Path.BoxMin.Y;
     switch (Path.Kind) {
         case TMFPath::TKind::Rect:
@@ -286,6 +296,9 @@ void TFlashCanvas::AddShape(const TMFPath& Path, const TMFFill& Fill, const TMFS
 void TFlashCanvas::AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBlend Blend, double Alpha) {
     TFlashSprite* L = Layer();
     TFlashShape* Shape = nullptr;
+    if (std::max({std::abs(Place.Origin.X), std::abs(Place.Origin.Y), std::abs(Place.AxisX.X),
+                  std::abs(Place.AxisX.Y), std::abs(Place.AxisY.X), std::abs(Place.AxisY.Y)}) > Limit_)
+        return;  // a picture far off the drawing
     const bool Aligned = std::abs(Place.AxisX.Y) < 1e-9 && std::abs(Place.AxisY.X) < 1e-9;
     if (Image.Width == 1 && Image.Height == 1) {
         // A single pixel is a fill of its colour.
@@ -407,6 +420,7 @@ void TFlashCanvas::DrawRasterOp(const TMFBitmap* Source, const TMFPlace& Place, 
 void TFlashCanvas::DrawText(const TMFText& Text) {
     if (Painter_) Painter_->DrawText(Text);
     if (!RootLayer_ || Text.Codes.empty()) return;
+    if (std::abs(Text.Origin.X) > Limit_ || std::abs(Text.Origin.Y) > Limit_) return;
     TLogFont Description = Text.Font;
     TFlashFont Probe(&Movie_);
     Probe.SetLogFont(Description);

@@ -51,7 +51,9 @@ class TFlashCanvas : private TMetafileOutput {
     TFlashSprite* RootLayer_ = nullptr;
     // The clip layers open now, outermost first: the clip path each one applies and its content layer.
     std::vector<std::pair<TMFClipPath, TFlashSprite*>> Clips_;
-    double Pixel_ = 1;  // device units of one pixel of the movie
+    double Pixel_ = 1;    // device units of one pixel of the movie
+    double Limit_ = 1e6;  // device units: coordinates are held within this far from the drawing
+    double Hold(double V) const;
     // The playback bitmap of the raster fallback.
     std::unique_ptr<QImage> Playback_;
     std::unique_ptr<TMetafilePainter> Painter_;

@@ -330,7 +330,7 @@ void TFlashText::WriteField(TBitsEngine& BE) {
     Tag.AutoSize = AutoSize;
     if (Font) {
         Font->UsageFlags |= 2;
-        Tag.UseOutlines = !Font->DeviceFont || !UseDeviceFont;
+        Tag.UseOutlines = !Font->DeviceFont && !UseDeviceFont;
         Tag.SetFont(Font->CharacterID(), static_cast<uint16_t>(std::clamp(Height, 0, 65535)));
     }
     Tag.SetTextColor(Color);
@@ -369,6 +369,12 @@ TFlashFont* TFlashMovie::AddFont(const TLogFont& Font, bool DeviceFont) {
 
 TFlashText* TFlashMovie::AddText(const std::u16string& Text, const TSWFRGBA& Color, const TRect& Rect,
                                  TFlashFont* Font) {
+    if (Font) Font->UsageFlags |= 1;
+    return NewText(Text, Color, Rect, Font);
+}
+
+TFlashText* TFlashMovie::NewText(const std::u16string& Text, const TSWFRGBA& Color, const TRect& Rect,
+                                 TFlashFont* Font) {
     auto T = std::make_unique<TFlashText>();
     T->Font = Font;
     T->WideText = Text;
@@ -394,7 +400,8 @@ TFlashText* TFlashMovie::AddText(const std::string& Text, const TSWFRGBA& Color,
 
 TFlashText* TFlashMovie::AddDynamicText(const std::string& Name, const std::u16string& Text,
                                         const TRect& Rect, TFlashFont* Font, const TSWFRGBA& Color) {
-    TFlashText* P = AddText(Text, Color, Rect, Font);
+    if (Font) Font->UsageFlags |= 2;
+    TFlashText* P = NewText(Text, Color, Rect, Font);
     P->Dynamic = true;
     P->VariableName = Name;
     const int F = P->UnitFactor();

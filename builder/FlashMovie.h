@@ -201,6 +201,8 @@ class TFlashMovie : public TBasedSWFStream {
     TFlashExternalMovie* AddExternalMovie(std::unique_ptr<TSWFStreamReader> Reader, uint8_t Mode,
                                           bool AutoID);
     bool IsMovableDefinition(const TBasedSWFObject* Object) const;
+    TFlashText* NewText(const std::u16string& Text, const TSWFRGBA& Color, const TRect& Rect,
+                        TFlashFont* Font);
     // The version the content needs, never below the one set.
     int RequiredVersion();
 

@@ -67,9 +67,14 @@ enum : uint32_t {
     TA_BASELINE = 24,
 };
 
-// Limits that keep a hostile file from taking time or memory beyond its own size.
+// Limits that keep a hostile file from taking time or memory beyond what a drawing can need.
 constexpr size_t MaxSavedStates = 4096;
 constexpr uint32_t MaxTextLength = 65535;
+constexpr size_t MaxClipPaths = 32;              // intersections kept in the clip
+constexpr int64_t ClipPointBudget = 4'000'000;   // points copied into clips over a whole drawing
+constexpr int64_t BitmapPixelBudget = 32 << 20;  // pixels decoded over a whole drawing
+constexpr int32_t MaxPatternSide = 256;          // a brush pattern is a tile: larger ones are cut
+constexpr double MaxCoordinate = 1e7;            // device units
 
 TMFColor ColorRef(uint32_t C) {
     return {static_cast<uint8_t>(C), static_cast<uint8_t>(C >> 8), static_cast<uint8_t>(C >> 16), 255};
@@ -482,8 +487,20 @@ struct TMetafilePlayer::TImpl {
         return Matrix;
     }
     TXForm PageToDevice() const;
-    TMFPoint Dev(double X, double Y) { return M().Apply(X, Y); }
-    TMFPoint Dev(TMFPoint P) { return M().Apply(P.X, P.Y); }
+    TMFPoint Dev(double X, double Y) { return Finite(M().Apply(X, Y)); }
+    TMFPoint Dev(TMFPoint P) { return Dev(P.X, P.Y); }
+    // Transforms far beyond any drawing (or overflowing) are held to a range the outputs can draw.
+    static TMFPoint Finite(TMFPoint P) {
+        auto Hold = [](double V) {
+            return std::isfinite(V) ? std::clamp(V, -MaxCoordinate, MaxCoordinate) : 0.0;
+        };
+        return {Hold(P.X), Hold(P.Y)};
+    }
+    int64_t ClipBudget = ClipPointBudget;
+    int64_t PixelBudget = BitmapPixelBudget;
+    // Decodes a bitmap of the record within the drawing's pixel budget.
+    std::shared_ptr<TMFBitmap> Decode(const TMFRecord& R, uint64_t InfoAt, uint64_t InfoSize, uint64_t BitsAt,
+                                      uint64_t BitsSize, bool KeepAlpha);
     bool AxisAligned() { return std::abs(M().M12) < 1e-9 && std::abs(M().M21) < 1e-9; }
     double LineScale() { return std::sqrt(std::abs(M().Det())); }
     void Invalidate() { MatrixValid = false; }
@@ -946,11 +963,12 @@ TMFPath TMetafilePlayer::TImpl::RectsPath(const std::vector<TRect>& Rects, bool 
 
 // Mode: 1 and, 2 or, 3 exclusive or, 4 difference, 5 copy.
 void TMetafilePlayer::TImpl::CombineClip(const TMFPath& Region, int Mode, bool EvenOdd) {
+    if ((Mode == 1 || Mode == 4) && S.Clip && S.Clip->size() >= MaxClipPaths) return;
     TMFClip Clip = S.Clip ? *S.Clip : TMFClip{};
     // The whole plane, for the complement of a region (a box far beyond any drawing).
     auto Complement = [&] {
         TMFClipPath C;
-        const double Far = 1e7;
+        const double Far = 4 * (File.FrameWidth() + File.FrameHeight()) + 1000;
         C.Path.MoveTo({-Far, -Far});
         C.Path.LineTo({Far, -Far});
         C.Path.LineTo({Far, Far});
@@ -988,11 +1006,26 @@ void TMetafilePlayer::TImpl::CombineClip(const TMFPath& Region, int Mode, bool E
         default:
             return;
     }
+    if (Clip.size() > MaxClipPaths) return;
+    int64_t Points = 0;
+    for (const TMFClipPath& C : Clip) Points += static_cast<int64_t>(C.Path.Points.size());
+    if (Points > ClipBudget) return;
+    ClipBudget -= Points;
     S.Clip = std::make_shared<const TMFClip>(std::move(Clip));
 }
 
 void TMetafilePlayer::TImpl::SyncClip() {
     if (S.Clip == SentClip) return;
+    // Every change of the clip costs the outputs its paths again: a drawing that keeps changing it beyond the
+    // budget keeps the clip it has.
+    int64_t Points = 0;
+    if (S.Clip)
+        for (const TMFClipPath& C : *S.Clip) Points += static_cast<int64_t>(C.Path.Points.size());
+    if (Points > ClipBudget) {
+        S.Clip = SentClip;
+        return;
+    }
+    ClipBudget -= Points;
     SentClip = S.Clip;
     Out.SetClip(S.Clip ? *S.Clip : TMFClip{});
 }
@@ -1072,9 +1105,8 @@ void TMetafilePlayer::TImpl::CreatePatternBrush(const TMFRecord& R, bool Mono) {
     if (R.Has(InfoAt, InfoSize) && R.Has(BitsAt, BitsSize)) {
         B.Pattern = DecodeDIB(R.Bytes(InfoAt, InfoSize), InfoSize,
                               BitsSize ? R.Bytes(BitsAt, BitsSize) : nullptr, BitsSize, false);
-        const size_t Header = BitmapInfoSize(R.Bytes(InfoAt, InfoSize), InfoSize);
         const uint8_t* Info = R.Bytes(InfoAt, InfoSize);
-        const int Bits = Header >= 16 && Info[0] != 12 ? Info[14] : Info[10];
+        const int Bits = InfoSize >= 16 && Info[0] != 12 ? Info[14] : InfoSize >= 12 ? Info[10] : 0;
         B.Mono = Mono || Bits == 1;
     }
     if (!B.Pattern) B.Style = 0;  // a pattern that cannot be read fills black
@@ -1180,6 +1212,16 @@ void TMetafilePlayer::TImpl::DrawBitmap(std::shared_ptr<const TMFBitmap> Source,
         Source = Inverted;
     }
     Out.DrawImage(*Source, Place, Blend, Alpha);
+}
+
+std::shared_ptr<TMFBitmap> TMetafilePlayer::TImpl::Decode(const TMFRecord& R, uint64_t InfoAt,
+                                                          uint64_t InfoSize, uint64_t BitsAt,
+                                                          uint64_t BitsSize, bool KeepAlpha) {
+    if (!InfoSize || !R.Has(InfoAt, InfoSize) || !R.Has(BitsAt, BitsSize) || PixelBudget <= 0) return nullptr;
+    auto B = DecodeDIB(R.Bytes(InfoAt, InfoSize), InfoSize, BitsSize ? R.Bytes(BitsAt, BitsSize) : nullptr,
+                       BitsSize, KeepAlpha);
+    if (B) PixelBudget -= int64_t{B->Width} * B->Height;
+    return B;
 }
 
 void TMetafilePlayer::TImpl::Blit(const TMFRecord& R) {
@@ -1791,6 +1833,10 @@ void TMetafilePlayer::TImpl::Record(const TMFRecord& R) {
         }
         case emr::OFFSETCLIPRGN: {
             if (!S.Clip) break;
+            int64_t Points = 0;
+            for (const TMFClipPath& C : *S.Clip) Points += static_cast<int64_t>(C.Path.Points.size());
+            if (Points > ClipBudget) break;
+            ClipBudget -= Points;
             const TMFPoint V = M().Vector(R.I32(8), R.I32(12));
             TMFClip Clip = *S.Clip;
             for (TMFClipPath& C : Clip) C.Path.Translate(V.X, V.Y);
