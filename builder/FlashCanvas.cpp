@@ -303,19 +303,12 @@ void TFlashCanvas::AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBl
     if (Image.Width == 1 && Image.Height == 1) {
         // A single pixel is a fill of its colour.
         const uint32_t P = Image.Pixels.front();
-        TMFPath Area;
-        Area.MoveTo(Place.Origin);
-        Area.LineTo({Place.Origin.X + Place.AxisX.X, Place.Origin.Y + Place.AxisX.Y});
-        Area.LineTo(
-            {Place.Origin.X + Place.AxisX.X + Place.AxisY.X, Place.Origin.Y + Place.AxisX.Y + Place.AxisY.Y});
-        Area.LineTo({Place.Origin.X + Place.AxisY.X, Place.Origin.Y + Place.AxisY.Y});
-        Area.Close();
         TMFFill F;
         F.Kind = TMFFill::Solid;
         F.Color = {static_cast<uint8_t>(P >> 16), static_cast<uint8_t>(P >> 8), static_cast<uint8_t>(P),
                    static_cast<uint8_t>(std::lround((P >> 24) * std::clamp(Alpha, 0.0, 1.0)))};
         F.Blend = Blend;
-        AddShape(Area, F, TMFStroke{});
+        AddShape(PlaceArea(Place), F, TMFStroke{});
         return;
     }
     auto Owned = std::make_unique<TFlashImage>(&Movie_);

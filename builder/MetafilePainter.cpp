@@ -218,14 +218,8 @@ void TMetafilePainter::DrawRasterOp(const TMFBitmap* Source, const TMFPlace& Pla
         return;
     }
     if (Brush.Kind != TMFFill::Solid) return;
-    QPainterPath Q;
-    Q.moveTo(Place.Origin.X, Place.Origin.Y);
-    Q.lineTo(Place.Origin.X + Place.AxisX.X, Place.Origin.Y + Place.AxisX.Y);
-    Q.lineTo(Place.Origin.X + Place.AxisX.X + Place.AxisY.X, Place.Origin.Y + Place.AxisX.Y + Place.AxisY.Y);
-    Q.lineTo(Place.Origin.X + Place.AxisY.X, Place.Origin.Y + Place.AxisY.Y);
-    Q.closeSubpath();
     Painter_.setCompositionMode(Mode);
-    Painter_.fillPath(Q, ToQColor(Brush.Color));
+    Painter_.fillPath(ToQPath(PlaceArea(Place), true), ToQColor(Brush.Color));
 }
 
 // ---- Drawing whole files

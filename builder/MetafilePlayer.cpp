@@ -298,6 +298,17 @@ TMFPath TMFPath::Flattened() const {
     return Out;
 }
 
+TMFPath PlaceArea(const TMFPlace& Place) {
+    const TMFPoint O = Place.Origin, X = Place.AxisX, Y = Place.AxisY;
+    TMFPath P;
+    P.MoveTo(O);
+    P.LineTo({O.X + X.X, O.Y + X.Y});
+    P.LineTo({O.X + X.X + Y.X, O.Y + X.Y + Y.Y});
+    P.LineTo({O.X + Y.X, O.Y + Y.Y});
+    P.Close();
+    return P;
+}
+
 // ---- Raster operations
 // --------------------------------------------------------------------------------------
 
@@ -1156,20 +1167,10 @@ void TMetafilePlayer::TImpl::CreateFont(const TMFRecord& R) {
 
 void TMetafilePlayer::TImpl::DrawBitmap(std::shared_ptr<const TMFBitmap> Source, const TMFPlace& Place,
                                         uint32_t Rop, double Alpha) {
-    auto Area = [&] {
-        TMFPath P;
-        P.MoveTo(Place.Origin);
-        P.LineTo({Place.Origin.X + Place.AxisX.X, Place.Origin.Y + Place.AxisX.Y});
-        P.LineTo(
-            {Place.Origin.X + Place.AxisX.X + Place.AxisY.X, Place.Origin.Y + Place.AxisX.Y + Place.AxisY.Y});
-        P.LineTo({Place.Origin.X + Place.AxisY.X, Place.Origin.Y + Place.AxisY.Y});
-        P.Close();
-        return P;
-    };
     auto FillArea = [&](TMFFill F, TMFBlend Blend) {
         if (F.Kind == TMFFill::None) return;
         F.Blend = Blend;
-        Out.DrawPath(Area(), F, TMFStroke{}, false);
+        Out.DrawPath(PlaceArea(Place), F, TMFStroke{}, false);
     };
     auto Solid = [](TMFColor C) {
         TMFFill F;

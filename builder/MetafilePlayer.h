@@ -91,6 +91,9 @@ struct TMFPlace {
     TMFPoint Origin, AxisX, AxisY;
 };
 
+// The parallelogram an image placed so covers.
+TMFPath PlaceArea(const TMFPlace& Place);
+
 struct TMFText {
     std::u16string Codes;  // UTF-16 units; bytes of symbol fonts as SymbolCodeBase + byte
     std::string Ansi;      // the text as ANSI bytes when it came so and needs no wide codes

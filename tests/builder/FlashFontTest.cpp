@@ -5,6 +5,12 @@
 #include "FlashShape.h"
 #include "MovieTestUtil.h"
 
+// Fontconfig, which finds the fonts, keeps a little of its configuration unreachable for good; the leak
+// checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 TLogFont Arial(int32_t Height = -20) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "FlashCanvas.h"
 #include "Metafile.h"
+#include "MetafilePainter.h"
 
 class TEMFFile {
   public:
@@ -192,4 +194,15 @@ inline TMetafile MetafileOf(const std::vector<uint8_t>& Bytes, const std::string
     TMetafile M;
     M.LoadFromBytes(Bytes, Name);
     return M;
+}
+
+// Draws a metafile through both outputs of the walker: the vector canvas into a movie that is then built, and
+// the picture output into a small image.
+inline void DrawWithBothOutputs(const TMetafile& M) {
+    TFlashMovie Movie(0, 0, 64, 48, 12, true);
+    Movie.Canvas().DrawMetafile({0, 0, 64, 48}, M, true);
+    Movie.BuildBody();
+    QImage Picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+    Picture.fill(Qt::white);
+    PaintMetafile(M, Picture, QRectF(0, 0, 64, 48));
 }

@@ -72,12 +72,7 @@ int64_t DrawBoth(const std::vector<uint8_t>& Bytes) {
             EXPECT_NE(std::string(E.what()).find("hostile.emf"), std::string::npos) << E.what();
             return Peak - Before;
         }
-        TFlashMovie Movie(0, 0, 64, 48, 12, true);
-        Movie.Canvas().DrawMetafile({0, 0, 64, 48}, M, true);
-        Movie.BuildBody();
-        QImage Picture(64, 48, QImage::Format_ARGB32_Premultiplied);
-        Picture.fill(Qt::white);
-        PaintMetafile(M, Picture, QRectF(0, 0, 64, 48));
+        DrawWithBothOutputs(M);
     }
     return Peak - Before;
 }

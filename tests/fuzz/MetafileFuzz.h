@@ -2,13 +2,16 @@
 // the vector canvas into a movie that is then built, and by the picture output into a small image.
 #pragma once
 
-#include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "FlashCanvas.h"
-#include "MetafilePainter.h"
+#include "../builder/MetafileFixtures.h"
+
+// Fontconfig, which finds the fonts, keeps a little of its configuration unreachable for good.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 inline int DrawFuzzedMetafile(const uint8_t* Data, size_t Size, const char* Name) {
     TMetafile M;
@@ -17,11 +20,6 @@ inline int DrawFuzzedMetafile(const uint8_t* Data, size_t Size, const char* Name
     } catch (const ESWFError&) {
         return 0;
     }
-    TFlashMovie Movie(0, 0, 64, 48, 12, true);
-    Movie.Canvas().DrawMetafile({0, 0, 64, 48}, M, true);
-    Movie.BuildBody();
-    QImage Picture(64, 48, QImage::Format_ARGB32_Premultiplied);
-    Picture.fill(Qt::white);
-    PaintMetafile(M, Picture, QRectF(0, 0, 64, 48));
+    DrawWithBothOutputs(M);
     return 0;
 }
