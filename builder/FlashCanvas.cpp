@@ -109,6 +109,12 @@ TFlashSprite* TFlashCanvas::RootSprite() {
     return Root_;
 }
 
+void TFlashCanvas::CheckIDsLeft() const {
+    // Character IDs are 16-bit: a drawing of more figures than that would give two characters one ID.
+    if (Movie_.NextCharacterID == 0 || Movie_.NextCharacterID > 0xFFFF - 16)
+        throw ESWFError("The drawing holds more figures than one movie can take");
+}
+
 TFlashSprite* TFlashCanvas::Layer() const {
     return Clips_.empty() ? RootLayer_ : Clips_.back().second;
 }
@@ -128,8 +134,9 @@ void TFlashCanvas::DrawMetafile(const TRect& Rect, const TMetafile& Metafile, bo
     const double ScaleX = Width / Metafile.FrameWidth(), ScaleY = Height / Metafile.FrameHeight();
     // Lines, dashes and hatches are never drawn smaller than a pixel of the movie.
     Pixel_ = std::max(1.0, 1 / std::max(1e-9, std::min(std::abs(ScaleX), std::abs(ScaleY))));
-    Limit_ = 16 * std::max(Metafile.FrameWidth(), Metafile.FrameHeight()) + 1000;
+    Limit_ = std::min(16 * std::max(Metafile.FrameWidth(), Metafile.FrameHeight()) + 1000, 2e6);
 
+    CheckIDsLeft();
     RootLayer_ = Movie_.AddSprite();
     TFlashSprite* Root = RootSprite();
     TFlashPlaceObject* Place = Root->PlaceObject(RootLayer_, static_cast<uint16_t>(Root->MaxDepth() + 1));
@@ -266,6 +273,7 @@ void TFlashCanvas::DrawPath(const TMFPath& Path, const TMFFill& Fill, const TMFS
 
 void TFlashCanvas::AddShape(const TMFPath& Path, const TMFFill& Fill, const TMFStroke& Stroke) {
     if (Path.Empty() || !RootLayer_) return;
+    CheckIDsLeft();
     TFlashShape* Shape = Movie_.AddShape();
     Shape->Edges().MergeEdges = true;
     BuildEdges(*Shape, Path, Fill.Kind != TMFFill::None);
@@ -299,6 +307,7 @@ void TFlashCanvas::AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBl
     if (std::max({std::abs(Place.Origin.X), std::abs(Place.Origin.Y), std::abs(Place.AxisX.X),
                   std::abs(Place.AxisX.Y), std::abs(Place.AxisY.X), std::abs(Place.AxisY.Y)}) > Limit_)
         return;  // a picture far off the drawing
+    CheckIDsLeft();
     const bool Aligned = std::abs(Place.AxisX.Y) < 1e-9 && std::abs(Place.AxisY.X) < 1e-9;
     if (Image.Width == 1 && Image.Height == 1) {
         // A single pixel is a fill of its colour.
@@ -414,6 +423,7 @@ void TFlashCanvas::DrawText(const TMFText& Text) {
     if (Painter_) Painter_->DrawText(Text);
     if (!RootLayer_ || Text.Codes.empty()) return;
     if (std::abs(Text.Origin.X) > Limit_ || std::abs(Text.Origin.Y) > Limit_) return;
+    CheckIDsLeft();
     TLogFont Description = Text.Font;
     TFlashFont Probe(&Movie_);
     Probe.SetLogFont(Description);
@@ -427,7 +437,8 @@ void TFlashCanvas::DrawText(const TMFText& Text) {
     T->Position = {0, -Rnd(Font->Ascent() / 1024.0 * T->Height)};
     if (Text.CustomAdvances) {
         // Widths along the baseline before the placement stretches the text.
-        for (double A : Text.Advances) T->Advances.push_back(Twips(A / std::max(Text.ScaleX, 1e-6)));
+        for (double A : Text.Advances)
+            T->Advances.push_back(std::clamp(Twips(A / std::max(Text.ScaleX, 1e-6)), -(1 << 24), 1 << 24));
     }
     TFlashSprite* L = Layer();
     TFlashPlaceObject* P = L->PlaceObject(T, static_cast<uint16_t>(L->MaxDepth() + 1));
@@ -442,6 +453,7 @@ void TFlashCanvas::SetClip(const TMFClip& Clip) {
     while (Same < Clip.size() && Same < Clips_.size() && SamePath(Clip[Same], Clips_[Same].first)) ++Same;
     Clips_.resize(Same);
     for (size_t i = Same; i < Clip.size(); ++i) {
+        CheckIDsLeft();
         TFlashShape* Mask = Movie_.AddShape();
         Mask->Edges().MergeEdges = true;
         BuildEdges(*Mask, Clip[i].Path, true);

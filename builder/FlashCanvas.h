@@ -26,7 +26,8 @@ class TFlashCanvas : private TMetafileOutput {
     ~TFlashCanvas() override;
 
     // Draws the metafile into a new sprite: stretched over Rect, or with Stretch false at its own size with
-    // its top left corner at Rect's. A drawing with nothing to draw adds nothing.
+    // its top left corner at Rect's. A drawing with nothing to draw adds nothing. Raises ESWFError when the
+    // movie's character IDs run out.
     void DrawMetafile(const TRect& Rect, const TMetafile& Metafile, bool Stretch);
     // The sprite of the last drawing (made on first access after DrawMetafile began).
     TFlashSprite* RootSprite();
@@ -40,6 +41,7 @@ class TFlashCanvas : private TMetafileOutput {
                       const TMFFill& Brush) override;
 
     TFlashSprite* Layer() const;
+    void CheckIDsLeft() const;
     void AddShape(const TMFPath& Path, const TMFFill& Fill, const TMFStroke& Stroke);
     void AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBlend Blend, double Alpha);
     // The shape of a path in device units (its records, not yet its styles).

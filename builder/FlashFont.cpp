@@ -8,8 +8,9 @@
 
 namespace {
 
+// Nearest integer, held within what a 32-bit value takes.
 int32_t Rnd(double X) {
-    return static_cast<int32_t>(std::nearbyint(X));
+    return static_cast<int32_t>(std::clamp(std::nearbyint(X), -2147483648.0, 2147483647.0));
 }
 
 // The glyph shape of an outline: one fill, straight edges and quadratic curves in em units.
@@ -233,17 +234,20 @@ TSWFRect TFlashText::TextBounds() const {
         return TSWFRect(Bounds.Left, Bounds.Top, Bounds.Right, Bounds.Bottom);
     if (!Font) return TSWFRect(Position.X, Position.Y, Position.X, Position.Y);
     const double Ratio = Font->Size() ? static_cast<double>(Height) / Font->Size() : 0;
-    int32_t W = 0;
+    // Sums of hostile advances are held to a range a rectangle can take.
+    constexpr int64_t Most = int64_t{1} << 30;
+    int64_t W = 0;
     if (!Advances.empty()) {
-        for (int32_t A : Advances) W += A;
+        for (int32_t A : Advances) W = std::clamp<int64_t>(W + A, -Most, Most);
     } else {
         W = Rnd((WideText.empty() ? Font->TextExtent(Text) : Font->TextExtent(WideText)) * Ratio);
     }
-    const int32_t H = Rnd((Font->Ascent() + Font->Descent()) / 1024.0 * Height);
-    int32_t X = Position.X;
+    const int64_t H = Rnd((Font->Ascent() + Font->Descent()) / 1024.0 * Height);
+    int64_t X = Position.X;
     if (Align == 1) X -= W;
     if (Align == 2) X -= W / 2;
-    return TSWFRect(X, Position.Y, X + W, Position.Y + H);
+    auto Hold = [&](int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, -Most, Most)); };
+    return TSWFRect(Hold(X), Hold(Position.Y), Hold(X + W), Hold(Position.Y + H));
 }
 
 int TFlashText::MinVersion() const {

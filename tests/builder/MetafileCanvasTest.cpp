@@ -128,6 +128,15 @@ TEST(MetafileCanvasTest, EachDrawingHasASpriteOfItsOwn) {
     EXPECT_EQ(M.ObjectList().Count(), Before);
 }
 
+TEST(MetafileCanvasTest, DrawingBeyondTheCharacterIDsStopsWithAnError) {
+    TFlashMovie M(0, 0, 100, 100, 12, true);
+    M.NextCharacterID = 0xFFFF - 20;
+    TEMFFile Many;
+    for (int i = 0; i < 40; ++i) Many.Rectangle(i, i, i + 10, i + 10);
+    EXPECT_THROW(M.Canvas().DrawMetafile({0, 0, 100, 100}, MetafileOf(Many.Finish()), true), ESWFError);
+    EXPECT_GE(M.NextCharacterID, 0xFFFF - 20);  // no ID was given twice
+}
+
 TEST(MetafileCanvasTest, WMFIsScaledBackToTheSizeOfItsBox) {
     // A box of 1440 x 720 units of 1/1440 inch is 96 x 48 pixels; its window has other units.
     const std::vector<uint8_t> WMF = TWMFFile(1440, 720, 1440)

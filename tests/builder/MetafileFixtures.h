@@ -200,8 +200,12 @@ inline TMetafile MetafileOf(const std::vector<uint8_t>& Bytes, const std::string
 // the picture output into a small image.
 inline void DrawWithBothOutputs(const TMetafile& M) {
     TFlashMovie Movie(0, 0, 64, 48, 12, true);
-    Movie.Canvas().DrawMetafile({0, 0, 64, 48}, M, true);
-    Movie.BuildBody();
+    try {
+        Movie.Canvas().DrawMetafile({0, 0, 64, 48}, M, true);
+        Movie.BuildBody();
+    } catch (const ESWFError&) {
+        // A drawing of more figures than a movie has character IDs for.
+    }
     QImage Picture(64, 48, QImage::Format_ARGB32_Premultiplied);
     Picture.fill(Qt::white);
     PaintMetafile(M, Picture, QRectF(0, 0, 64, 48));
