@@ -125,16 +125,17 @@ void BM_FiftyTextDrawings(benchmark::State& State) {
     }
     TSWFStreamReader Reader(Movie.string());
     Reader.ReadTags(true, false);
+    // The fonts of the drawings (the player's navigation bar brings one of its own).
     int Fonts = 0, Glyphs = 0, Mismatched = 0;
     for (const auto& Tag : Reader.TagList)
-        if (auto* F = dynamic_cast<TSWFDefineFont2*>(Tag->SWFObject)) {
+        if (auto* F = dynamic_cast<TSWFDefineFont2*>(Tag->SWFObject); F && Used.count(F->FontName)) {
             ++Fonts;
             Glyphs += static_cast<int>(F->GlyphShapeTable.size());
             if (F->GlyphShapeTable.size() != Used[F->FontName].size()) ++Mismatched;
         }
     size_t Distinct = 0;
     for (const auto& [Name, Chars] : Used) Distinct += Chars.size();
-    State.counters["fonts"] = Fonts;                                   // 3: each font once
+    State.counters["fonts"] = Fonts;  // 3: each of the three fonts once
     State.counters["glyphs"] = Glyphs;                                 // the characters used, no more
     State.counters["characters_used"] = static_cast<double>(Distinct);
     State.counters["fonts_with_other_glyphs"] = Mismatched;            // 0

@@ -65,6 +65,27 @@ test('every corpus drawing made into a movie is read by swf-parser and looks lik
     for (const [name, s] of Object.entries(scores.movie)) assert.ok(s >= THRESHOLD, `${name}: ${s.toFixed(3)} < ${THRESHOLD}`);
 });
 
+test('a movie of two drawings shows them in turn, each for its duration', async () => {
+    const [first, second] = ['libwmf_clipart_van.wmf', 'emf2svg_burst_shape_world_transform.emf'];
+    const movie = path.join(dir, 'two.swf');
+    pictavo('vector', path.join(CORPUS, 'files', first), path.join(CORPUS, 'files', second), '--out', movie,
+        '--size', '640x480', '--duration', '1.5');
+    const summary = summarizeSwfFile(movie);
+    const exports = allTags(summary).filter((t) => t.code === 56).flatMap((t) => (t.assets ?? t.exports ?? []).map((a) => a.name));
+    await withMovie(movie, { width: 640, height: 480 }, async (m) => {
+        await m.at(700);
+        const one = await m.screenshot();
+        await m.at(2300);
+        const two = await m.screenshot();
+        const [a, b] = [reference(first), reference(second)];
+        assert.ok(score(a, one) >= THRESHOLD, `the first drawing first: ${score(a, one).toFixed(3)}`);
+        assert.ok(score(b, two) >= THRESHOLD, `then the second: ${score(b, two).toFixed(3)}`);
+        assert.ok(score(b, one) < THRESHOLD && score(a, two) < THRESHOLD, 'each in its own time');
+        assert.deepEqual(errors(m), []);
+    });
+    if (exports.length) assert.deepEqual(exports, ['Slide0', 'Slide1']);
+});
+
 test('the picture output of every corpus drawing looks like its reference', () => {
     for (const name of drawings)
         scores.picture[name] = score(reference(name), picture(path.join(CORPUS, 'files', name), name));
