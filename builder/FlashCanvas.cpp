@@ -232,32 +232,7 @@ void TFlashCanvas::SetFill(TFlashShape& Shape, const TMFFill& Fill) {
         case TMFFill::Pattern: {
             if (!Fill.Tile || Fill.Tile->Width <= 0) break;
             // The tile as a repeated bitmap, one tile pixel a movie pixel.
-            auto Image = std::make_unique<TFlashImage>(&Movie_);
-            TBMPReader Bitmap;
-            Bitmap.Create(Fill.Tile->Width, Fill.Tile->Height, Fill.Tile->HasAlpha ? 32 : 24);
-            for (int32_t Y = 0; Y < Fill.Tile->Height; ++Y) {
-                uint8_t* Row = Bitmap.ImageRow(Y);
-                for (int32_t X = 0; X < Fill.Tile->Width; ++X) {
-                    const uint32_t P = Fill.Tile->Pixels[static_cast<size_t>(Y) * Fill.Tile->Width + X];
-                    const uint32_t A = P >> 24;
-                    auto Channel = [&](int Shift) {
-                        return static_cast<uint8_t>(Fill.Tile->HasAlpha ? (P >> Shift & 0xFF) * A / 255
-                                                                        : P >> Shift & 0xFF);
-                    };
-                    if (Fill.Tile->HasAlpha) {
-                        Row[4 * X] = Channel(0), Row[4 * X + 1] = Channel(8), Row[4 * X + 2] = Channel(16);
-                        Row[4 * X + 3] = static_cast<uint8_t>(A);
-                    } else {
-                        Row[3 * X] = Channel(0), Row[3 * X + 1] = Channel(8), Row[3 * X + 2] = Channel(16);
-                    }
-                }
-            }
-            if (Fill.Tile->HasAlpha) Movie_.CheckImageAlpha = true;
-            TFlashImage* I = Movie_.RegisterCharacter(std::move(Image));
-            Movie_.Images().Add(I);
-            I->LoadDataFromBitmap(Bitmap);
-            I->MakeLosslessData();
-            I->BMPReader().FreeBitmap();
+            TFlashImage* I = ImageOf(*Fill.Tile);
             Shape.SetImageFill(*I, 2, static_cast<float>(Pixel_), static_cast<float>(Pixel_));
             break;
         }
@@ -301,26 +276,7 @@ void TFlashCanvas::AddShape(const TMFPath& Path, const TMFFill& Fill, const TMFS
     if (Fill.Blend != TMFBlend::Normal) Place->SetBlendMode(static_cast<uint8_t>(Fill.Blend));
 }
 
-void TFlashCanvas::AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBlend Blend, double Alpha) {
-    TFlashSprite* L = Layer();
-    TFlashShape* Shape = nullptr;
-    if (std::max({std::abs(Place.Origin.X), std::abs(Place.Origin.Y), std::abs(Place.AxisX.X),
-                  std::abs(Place.AxisX.Y), std::abs(Place.AxisY.X), std::abs(Place.AxisY.Y)}) > Limit_)
-        return;  // a picture far off the drawing
-    CheckIDsLeft();
-    const bool Aligned = std::abs(Place.AxisX.Y) < 1e-9 && std::abs(Place.AxisY.X) < 1e-9;
-    if (Image.Width == 1 && Image.Height == 1) {
-        // A single pixel is a fill of its colour.
-        const uint32_t P = Image.Pixels.front();
-        TMFFill F;
-        F.Kind = TMFFill::Solid;
-        F.Color = {static_cast<uint8_t>(P >> 16), static_cast<uint8_t>(P >> 8), static_cast<uint8_t>(P),
-                   static_cast<uint8_t>(std::lround((P >> 24) * std::clamp(Alpha, 0.0, 1.0)))};
-        F.Blend = Blend;
-        AddShape(PlaceArea(Place), F, TMFStroke{});
-        return;
-    }
-    auto Owned = std::make_unique<TFlashImage>(&Movie_);
+TFlashImage* TFlashCanvas::ImageOf(const TMFBitmap& Image) {
     TBMPReader Bitmap;
     Bitmap.Create(Image.Width, Image.Height, Image.HasAlpha ? 32 : 24);
     for (int32_t Y = 0; Y < Image.Height; ++Y) {
@@ -340,12 +296,36 @@ void TFlashCanvas::AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBl
             }
         }
     }
+    // The movie writes 32-bit pictures opaque unless told to keep their alpha.
     if (Image.HasAlpha) Movie_.CheckImageAlpha = true;
-    TFlashImage* I = Movie_.RegisterCharacter(std::move(Owned));
+    TFlashImage* I = Movie_.RegisterCharacter(std::make_unique<TFlashImage>(&Movie_));
     Movie_.Images().Add(I);
     I->LoadDataFromBitmap(Bitmap);
     I->MakeLosslessData();
     I->BMPReader().FreeBitmap();
+    return I;
+}
+
+void TFlashCanvas::AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBlend Blend, double Alpha) {
+    TFlashSprite* L = Layer();
+    TFlashShape* Shape = nullptr;
+    if (std::max({std::abs(Place.Origin.X), std::abs(Place.Origin.Y), std::abs(Place.AxisX.X),
+                  std::abs(Place.AxisX.Y), std::abs(Place.AxisY.X), std::abs(Place.AxisY.Y)}) > Limit_)
+        return;  // a picture far off the drawing
+    CheckIDsLeft();
+    const bool Aligned = std::abs(Place.AxisX.Y) < 1e-9 && std::abs(Place.AxisY.X) < 1e-9;
+    if (Image.Width == 1 && Image.Height == 1) {
+        // A single pixel is a fill of its colour.
+        const uint32_t P = Image.Pixels.front();
+        TMFFill F;
+        F.Kind = TMFFill::Solid;
+        F.Color = {static_cast<uint8_t>(P >> 16), static_cast<uint8_t>(P >> 8), static_cast<uint8_t>(P),
+                   static_cast<uint8_t>(std::lround((P >> 24) * std::clamp(Alpha, 0.0, 1.0)))};
+        F.Blend = Blend;
+        AddShape(PlaceArea(Place), F, TMFStroke{});
+        return;
+    }
+    TFlashImage* I = ImageOf(Image);
 
     TFlashPlaceObject* P = nullptr;
     if (Aligned) {

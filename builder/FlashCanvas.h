@@ -11,6 +11,7 @@
 #include "Metafile.h"
 #include "MetafilePlayer.h"
 
+class TFlashImage;
 class TFlashSprite;
 class TMetafilePainter;
 
@@ -43,6 +44,8 @@ class TFlashCanvas : private TMetafileOutput {
     TFlashSprite* Layer() const;
     void CheckIDsLeft() const;
     void AddShape(const TMFPath& Path, const TMFFill& Fill, const TMFStroke& Stroke);
+    // A lossless image character of the bitmap (its colours multiplied by its alpha).
+    TFlashImage* ImageOf(const TMFBitmap& Image);
     void AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBlend Blend, double Alpha);
     // The shape of a path in device units (its records, not yet its styles).
     void BuildEdges(TFlashShape& Shape, const TMFPath& Path, bool Close);
