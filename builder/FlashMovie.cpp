@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FlashCanvas.h"
 #include "FlashExternalMovie.h"
 #include "FlashImage.h"
 #include "FlashSprite.h"

@@ -15,6 +15,7 @@
 #include "SWFObject.h"
 #include "SWFTags.h"
 
+class TFlashCanvas;
 class TFlashExternalMovie;
 class TFlashFont;
 class TFlashImage;
@@ -24,6 +25,7 @@ class TFlashSound;
 class TFlashSprite;
 class TFlashText;
 class TSWFStreamReader;
+struct TLogFont;
 
 // A streaming sound of a timeline: its SoundStreamHead2 and one SoundStreamBlock per frame from its start
 // frame on. The sound character implements it; the timeline that streams it owns it.
@@ -114,6 +116,16 @@ class TFlashMovie : public TBasedSWFStream {
     // A cubic curve from P0 to P3 in four parts.
     TFlashShape* AddCubicBezier(TPoint P0, TPoint P1, TPoint P2, TPoint P3);
     TFlashSound* AddSound(const std::string& FileName);
+    // A font character of the description; DeviceFont false embeds
+    // the outlines of the characters its texts use.
+    TFlashFont* AddFont(const TLogFont& Font, bool DeviceFont);
+    // A static text at the rectangle's top left corner, at the font's size.
+    TFlashText* AddText(const std::u16string& Text, const TSWFRGBA& Color, const TRect& Rect,
+                        TFlashFont* Font);
+    TFlashText* AddText(const std::string& Text, const TSWFRGBA& Color, const TRect& Rect, TFlashFont* Font);
+    // A text field over the rectangle, bound to the variable Name.
+    TFlashText* AddDynamicText(const std::string& Name, const std::u16string& Text, const TRect& Rect,
+                               TFlashFont* Font, const TSWFRGBA& Color);
 
     // A new sprite; Content, when given, is placed in it at depth 1.
     TFlashSprite* AddSprite(TFlashVisualObject* Content = nullptr);
@@ -153,6 +165,8 @@ class TFlashMovie : public TBasedSWFStream {
 
     // ---- Movie-wide records -----------------------------------------------------------------------------
     TSWFRGB& BackgroundColor();
+    // The vector canvas that draws metafiles into this movie, made on first use.
+    TFlashCanvas& Canvas();
     TFlashStreamSound* StreamSound() const { return StreamSound_.Get(); }
     template <class T>
     T* SetStreamSound(std::unique_ptr<T> Sound) {
@@ -187,11 +201,14 @@ class TFlashMovie : public TBasedSWFStream {
     TFlashExternalMovie* AddExternalMovie(std::unique_ptr<TSWFStreamReader> Reader, uint8_t Mode,
                                           bool AutoID);
     bool IsMovableDefinition(const TBasedSWFObject* Object) const;
+    TFlashText* NewText(const std::u16string& Text, const TSWFRGBA& Color, const TRect& Rect,
+                        TFlashFont* Font);
     // The version the content needs, never below the one set.
     int RequiredVersion();
 
     uint8_t AddMode_ = 0;
     std::optional<TSWFRGB> BackgroundColor_;
+    std::unique_ptr<TFlashCanvas> Canvas_;
     TFlashStreamSoundSlot StreamSound_;
     int CurrentFrame_ = 0;
     std::unique_ptr<TFlashActionScript> FrameActions_;

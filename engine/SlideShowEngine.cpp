@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 
+#include "FlashCanvas.h"
 #include "FlashExternalMovie.h"
 #include "FlashImage.h"
 #include "FlashShape.h"
 #include "FlashSound.h"
 #include "FlashSprite.h"
+#include "Metafile.h"
 #include "SWFReader.h"
 #include "TemplateResource.h"
 
@@ -127,7 +129,8 @@ void TSlideShowEngine::ExportSlide(const TSSObject& Slide) {
 TSSObject* TSlideShowEngine::AddSlide(const std::string& FileName, bool Fit) {
     const std::string Ext = LowerExtension(FileName);
     if (Ext == "swf") return AddMovieSlide(FileName, Fit);
-    if (Ext == "emf" || Ext == "wmf") throw ESWFError("Metafile slides are not supported: " + FileName);
+    if (Ext == "emf" || Ext == "wmf")
+        return AddMetafileFileSlide(FileName, Fit ? Width : 0, Fit ? Height : 0);
     return AddImageSlide(FileName, Width, Height, Fit ? 0 : 3);
 }
 
@@ -170,6 +173,26 @@ TSSObject* TSlideShowEngine::AddMovieSlide(const std::string& FileName, bool Fit
     }
     if (!Fault.empty()) throw ESWFError("The movie \"" + FileName + "\" cannot be made a slide: " + Fault);
     return AddExternalMovieSlide(*Imported, Fit);
+}
+
+TSSObject* TSlideShowEngine::AddMetafileSlide(const TMetafile& Metafile, int32_t W, int32_t H) {
+    TSSObject* Slide = NewSlide();
+    TFlashCanvas& Canvas = Movie_->Canvas();
+    if (W != 0 && H != 0)
+        Canvas.DrawMetafile(TRect{0, 0, W, H}, Metafile, true);
+    else
+        Canvas.DrawMetafile(TRect{0, 0, Metafile.Width(), Metafile.Height()}, Metafile, false);
+    Slide->Sprite = Canvas.RootSprite();
+    Slide->Width = W;
+    Slide->Height = H;
+    ExportSlide(*Slide);
+    return Slide;
+}
+
+TSSObject* TSlideShowEngine::AddMetafileFileSlide(const std::string& FileName, int32_t W, int32_t H) {
+    TMetafile Metafile;
+    Metafile.LoadFromFile(FileName);
+    return AddMetafileSlide(Metafile, W, H);
 }
 
 TSSObject* TSlideShowEngine::AddExternalMovieSlide(TFlashExternalMovie& Imported, bool Fit) {

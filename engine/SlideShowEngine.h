@@ -12,6 +12,7 @@
 #include "Stream.h"
 
 class TFlashExternalMovie;
+class TMetafile;
 
 // A colour as the window toolkit gives it: red in the low byte, then green, then blue; a set top byte marks
 // a system colour.
@@ -60,11 +61,18 @@ class TSlideShowEngine {
     // Copies the named resource (empty: "PictavoResource") of type "BIN" into Template.
     void LoadTemplate(const std::string& Name);
 
-    // The slide kind by extension: "swf" a movie slide, anything else a picture.
+    // The slide kind by extension: "swf" a movie slide, "emf" and "wmf" a vector drawing (fitted to the movie
+    // with Fit, else at its own size), anything else a picture.
     TSSObject* AddSlide(const std::string& FileName, bool Fit);
     // FillMode 0 or 1 stretched over W x H, 2 tiled over W x H, 3 the picture at its own size.
     TSSObject* AddImageSlide(const std::string& FileName, int32_t W, int32_t H, uint8_t FillMode);
     TSSObject* AddMovieSlide(const std::string& FileName, bool Fit);
+    // A metafile drawn as vectors into a sprite of its own: stretched over W x H, or at its own size when
+    // either is 0 (the slide's Width and Height keep the values given).
+    TSSObject* AddMetafileSlide(const TMetafile& Metafile, int32_t W, int32_t H);
+    // The same for an EMF or WMF file; a file that cannot be read raises ESWFError naming it, before any
+    // slide is added.
+    TSSObject* AddMetafileFileSlide(const std::string& FileName, int32_t W, int32_t H);
     TSSObject* AddExternalMovieSlide(TFlashExternalMovie& Imported, bool Fit);
     TSSSound* AddSound(const std::string& FileName);
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "Metafile.h"
+#include "MetafilePainter.h"
 #include "Stream.h"
 
 namespace {
@@ -137,12 +139,86 @@ TFitted FitPicture(const std::string& Source, int32_t Width, int32_t Height, Vip
     return Fitted;
 }
 
+// Written beside the target and renamed, so a failure keeps the copy that was there.
+// Encoded in memory, the recipe put in as the JPEG's comment, then written beside the target and renamed, so a
+// failure keeps the copy that was there.
+void SaveWorkingCopy(TVipsImage& Image, const std::string& Target, int32_t Quality, const std::string& Recipe) {
+    void* Encoded = nullptr;
+    size_t Length = 0;
+    if (vips_jpegsave_buffer(Image.Get(), &Encoded, &Length, "Q", std::clamp(Quality, 1, 100), "interlace", TRUE,
+                             "strip", TRUE, nullptr))
+        Image.Fail();
+    const std::unique_ptr<void, void (*)(void*)> EncodedOwner(Encoded, g_free);
+    const auto* Bytes = static_cast<const uint8_t*>(Encoded);
+    TSafeFileWriter Writer(Target);
+    Writer.Stream().Write(Bytes, 2);  // SOI
+    if (Recipe.size() + 2 <= 0xFFFF) {
+        const uint8_t Marker[4] = {0xFF, 0xFE, static_cast<uint8_t>((Recipe.size() + 2) >> 8),
+                                   static_cast<uint8_t>((Recipe.size() + 2) & 0xFF)};
+        Writer.Stream().Write(Marker, 4);
+        Writer.Stream().Write(Recipe.data(), Recipe.size());
+    }
+    Writer.Stream().Write(Bytes + 2, Length - 2);
+    Writer.Commit();
+}
+
+bool IsMetafile(const std::string& FileName) {
+    std::string Ext = std::filesystem::path(FileName).extension().string();
+    for (char& C : Ext) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    return Ext == ".EMF" || Ext == ".WMF";
+}
+
+// A drawing has no pixels of its own: it is drawn through the canvas's picture output at the size it takes
+// in the frame (larger or smaller), turned by the user's rotation, centred on the background colour.
+void MetafileWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
+                         int32_t Quality, int32_t Angle, uint32_t BackgroundColor) {
+    TMetafile Drawing;
+    Drawing.LoadFromFile(Source);
+    const int Turns = (Angle / 90 % 4 + 4) % 4;
+    const bool Sideways = Turns % 2 == 1;
+    const QSize Fitted =
+        FittedSize(Drawing.Width(), Drawing.Height(), Sideways ? Height : Width, Sideways ? Width : Height);
+    const QColor Background(BackgroundColor & 0xFF, BackgroundColor >> 8 & 0xFF,
+                            BackgroundColor >> 16 & 0xFF);
+    QImage Picture(Fitted, QImage::Format_ARGB32_Premultiplied);
+    Picture.fill(Background);
+    PaintMetafile(Drawing, Picture, QRectF(0, 0, Fitted.width(), Fitted.height()));
+    // Counter-clockwise quarter turns.
+    if (Turns) Picture = Picture.transformed(QTransform().rotate(-90.0 * Turns));
+    QImage Canvas(std::max(Width, 1), std::max(Height, 1), QImage::Format_RGB888);
+    Canvas.fill(Background);
+    {
+        QPainter Painter(&Canvas);
+        const int X = static_cast<int>(std::nearbyint((Canvas.width() - Picture.width()) / 2.0));
+        const int Y = static_cast<int>(std::nearbyint((Canvas.height() - Picture.height()) / 2.0));
+        Painter.drawImage(X, Y, Picture);
+    }
+    TVipsImage Image(Source);
+    VipsImage* Out =
+        vips_image_new_from_memory_copy(Canvas.constBits(), static_cast<size_t>(Canvas.sizeInBytes()),
+                                        Canvas.width(), Canvas.height(), 3, VIPS_FORMAT_UCHAR);
+    if (Out && static_cast<qsizetype>(Canvas.width()) * 3 != Canvas.bytesPerLine()) {
+        // Rows of a QImage are padded to four bytes: copied row by row instead.
+        g_object_unref(Out);
+        std::vector<uint8_t> Rows(static_cast<size_t>(Canvas.width()) * 3 * Canvas.height());
+        for (int Row = 0; Row < Canvas.height(); ++Row)
+            std::copy_n(Canvas.constScanLine(Row), Canvas.width() * 3,
+                        Rows.data() + size_t(Row) * Canvas.width() * 3);
+        Out = vips_image_new_from_memory_copy(Rows.data(), Rows.size(), Canvas.width(), Canvas.height(), 3,
+                                              VIPS_FORMAT_UCHAR);
+    }
+    Image.Take(!Out, Out);
+    SaveWorkingCopy(Image, Target, Quality, WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor));
+}
+
 }  // namespace
 
 void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
                                        int32_t Height, int32_t Quality, int32_t Angle,
                                        uint32_t BackgroundColor) {
     StartVips();
+    if (IsMetafile(Source))
+        return MetafileWorkingCopy(Source, Target, Width, Height, Quality, Angle, BackgroundColor);
     const VipsAngle Turn = CounterClockwise(Angle);
     const TFitted Fitted = FitPicture(Source, Width, Height, Turn);
 
@@ -190,26 +266,7 @@ void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::str
                           "background", Fill, nullptr),
                Out);
 
-    // Encoded in memory, the recipe put in as the JPEG's comment, then written beside the target and renamed,
-    // so a failure keeps the copy that was there.
-    void* Encoded = nullptr;
-    size_t Length = 0;
-    if (vips_jpegsave_buffer(Image.Get(), &Encoded, &Length, "Q", std::clamp(Quality, 1, 100), "interlace", TRUE,
-                             "strip", TRUE, nullptr))
-        Image.Fail();
-    const std::unique_ptr<void, void (*)(void*)> EncodedOwner(Encoded, g_free);
-    const auto* Bytes = static_cast<const uint8_t*>(Encoded);
-    const std::string Recipe = WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor);
-    TSafeFileWriter Writer(Target);
-    Writer.Stream().Write(Bytes, 2);  // SOI
-    if (Recipe.size() + 2 <= 0xFFFF) {
-        const uint8_t Marker[4] = {0xFF, 0xFE, static_cast<uint8_t>((Recipe.size() + 2) >> 8),
-                                   static_cast<uint8_t>((Recipe.size() + 2) & 0xFF)};
-        Writer.Stream().Write(Marker, 4);
-        Writer.Stream().Write(Recipe.data(), Recipe.size());
-    }
-    Writer.Stream().Write(Bytes + 2, Length - 2);
-    Writer.Commit();
+    SaveWorkingCopy(Image, Target, Quality, WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor));
 }
 
 std::string WorkingCopyRecipe(const std::string& Source, int32_t Width, int32_t Height, int32_t Quality,
@@ -295,6 +352,15 @@ TPictureSize BmpSize(const std::string& FileName) {
 }  // namespace
 
 TPictureSize TVipsPictureTool::PictureSize(const std::string& FileName) {
+    if (IsMetafile(FileName)) {
+        TMetafile Drawing;
+        try {
+            Drawing.LoadFromFile(FileName);
+        } catch (const ESWFError&) {
+            return {};
+        }
+        return {Drawing.Width(), Drawing.Height()};
+    }
     // JPEG files (working copies) and BMP files (glyphs) tell their size in their headers: no decoder needed
     if (const TJpegHead Head = ReadJpegHead(FileName); Head.Width > 0 && Head.Height > 0)
         return {Head.Width, Head.Height};

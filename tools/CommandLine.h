@@ -1,4 +1,4 @@
-// The command line of pictavo: "new", "publish" and "help" run without a window.
+// The command line of pictavo: "new", "publish", "vector" and "help" run without a window.
 #pragma once
 
 // Whether the arguments name a command of the command line (else they start the window).

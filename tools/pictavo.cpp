@@ -1,6 +1,8 @@
 // pictavo: slideshows from the command line.
 //   pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]
 //   pictavo publish PROJECT.pvs --type html|swf|exe --out FOLDER [--name NAME] [--title TITLE]
+//   pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]
+//   pictavo vector DRAWING --out PICTURE.png --size WxH
 // Exit status: 0 done, 1 failed, 2 wrong usage.
 #include <unistd.h>
 
@@ -13,9 +15,14 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+
 #include "CommandLine.h"
+#include "Metafile.h"
+#include "MetafilePainter.h"
 #include "MusicLength.h"
 #include "Project.h"
+#include "SlideShowEngine.h"
 #include "SlideshowPublisher.h"
 #include "Stream.h"
 #include "VipsPictureTool.h"
@@ -36,6 +43,12 @@ const char* const Usage =
     "  pictavo publish PROJECT.pvs --type html|swf|exe --out FOLDER [--name NAME] [--title TITLE]\n"
     "      html: the movie and a page that plays it; swf: the movie and the HTML code for a page of\n"
     "      your own; exe: a program that plays it. NAME defaults to the project's name, TITLE to NAME.\n"
+    "  pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]\n"
+    "      a movie whose slides are the EMF and WMF drawings as vectors, each fitted into WxH (else at its "
+    "own\n"
+    "      size), shown S seconds each (3 by default) by the player.\n"
+    "  pictavo vector DRAWING --out PICTURE.png --size WxH\n"
+    "      the drawing as a picture fitted into WxH.\n"
     "The settings are read from the program's path with \".ini\", or from the file PICTAVO_SETTINGS names.\n"
     "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 
@@ -336,12 +349,87 @@ int PublishProject(const TArguments& Args) {
     return ExitDone;
 }
 
+// "WxH" with both sides from 1 to 8192.
+bool ParseSize(const std::string& Text, int32_t& W, int32_t& H) {
+    const size_t X = Text.find('x');
+    if (X == std::string::npos) return false;
+    try {
+        size_t Used = 0;
+        W = std::stoi(Text.substr(0, X), &Used);
+        if (Used != X) return false;
+        H = std::stoi(Text.substr(X + 1), &Used);
+        if (Used != Text.size() - X - 1) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return W >= 1 && H >= 1 && W <= 8192 && H <= 8192;
+}
+
+int VectorShow(const TArguments& Args) {
+    if (Args.Positional.empty()) throw TUsageError("pictavo vector needs the drawings");
+    const std::string Out = Args.Value("--out");
+    if (Out.empty()) throw TUsageError("pictavo vector needs --out MOVIE.swf or --out PICTURE.png");
+    int32_t W = 0, H = 0;
+    if (Args.Has("--size") && !ParseSize(Args.Value("--size"), W, H))
+        throw TUsageError("--size is WIDTHxHEIGHT, such as 640x480");
+    const bool Picture = LowerCase(fs::path(Out).extension().string()) == ".png";
+    if (Picture) {
+        if (Args.Positional.size() != 1 || W == 0)
+            throw TUsageError("a picture is made of one drawing with --size");
+        const QImage Image = DrawMetafile(Args.Positional.front(), W, H);
+        QByteArray Bytes;
+        QBuffer Buffer(&Bytes);
+        Buffer.open(QIODevice::WriteOnly);
+        if (!Image.save(&Buffer, "PNG")) throw ESWFError("The picture of the drawing cannot be encoded");
+        TSafeFileWriter Writer(Out);
+        Writer.Stream().Write(Bytes.constData(), static_cast<size_t>(Bytes.size()));
+        Writer.Commit();
+        std::cout << Out << '\n';
+        return ExitDone;
+    }
+    double Seconds = 3;
+    if (Args.Has("--duration")) {
+        try {
+            Seconds = std::stod(Args.Value("--duration"));
+        } catch (const std::exception&) {
+            Seconds = 0;
+        }
+        if (!(Seconds > 0 && Seconds <= 3600)) throw TUsageError("--duration is a number of seconds above 0");
+    }
+    // Every drawing is read first, so that one that cannot be read stops the command before anything is made.
+    std::vector<std::unique_ptr<TMetafile>> Drawings;
+    for (const std::string& File : Args.Positional) {
+        Drawings.push_back(std::make_unique<TMetafile>());
+        Drawings.back()->LoadFromFile(File);
+    }
+    // Without a size the stage holds the largest drawing, each one at its own size.
+    int32_t StageW = W, StageH = H;
+    for (const auto& D : Drawings)
+        if (W == 0) StageW = std::max(StageW, D->Width()), StageH = std::max(StageH, D->Height());
+    TSlideShowEngine Engine(StageW, StageH, 25);
+    Engine.SetBackgroundColor(0xFFFFFF);  // the paper metafiles are drawn for
+    Engine.ControllerMode = 2;            // the navigation bar comes only when the pointer is near
+    const int32_t Duration = static_cast<int32_t>(std::lround(Seconds * 1000));
+    for (size_t i = 0; i < Drawings.size(); ++i) {
+        const QSize Fitted = FittedSize(Drawings[i]->Width(), Drawings[i]->Height(), W, H);
+        TSSObject* Slide = W ? Engine.AddMetafileSlide(*Drawings[i], Fitted.width(), Fitted.height())
+                             : Engine.AddMetafileSlide(*Drawings[i], 0, 0);
+        Slide->AddAction(0, 1, static_cast<int32_t>(i) * Duration, Duration, 0, 0)->AddFixedPosition(0, 0);
+        std::cerr << "Drew " << Args.Positional[i] << '\n';
+    }
+    Engine.Compose();
+    Engine.SaveToFile(Out);
+    std::cout << Out << '\n';
+    return ExitDone;
+}
+
 }  // namespace
 
 bool IsCommandLine(int Argc, char** Argv) {
     if (Argc < 2) return false;
     const std::string Command = Argv[1];
-    return Command == "new" || Command == "publish" || Command == "-h" || Command == "--help" || Command == "help";
+    return Command == "new" || Command == "publish" || Command == "vector" || Command == "-h" || Command == "--help" ||
+           Command == "help";
 }
 
 int RunCommandLine(int Argc, char** Argv) {
@@ -354,6 +442,8 @@ int RunCommandLine(int Argc, char** Argv) {
         if (Command == "new") return NewProject(TArguments(Argc, Argv, 2, {"--music", "--force"}));
         if (Command == "publish")
             return PublishProject(TArguments(Argc, Argv, 2, {"--type", "--out", "--name", "--title"}));
+        if (Command == "vector")
+            return VectorShow(TArguments(Argc, Argv, 2, {"--out", "--size", "--duration"}));
         throw TUsageError(Command.empty() ? "No command given" : "Unknown command \"" + Command + "\"");
     } catch (const TUsageError& E) {
         std::cerr << "pictavo: " << E.what() << "\n\n" << Usage;

@@ -1,0 +1,119 @@
+// Metafile slides against pictures we did not make: every drawing of ../shared/corpus/metafiles is made into a
+// movie with `pictavo vector`, read back by swf-parser, played in Ruffle, and compared with the picture
+// another program drew of it (ref/<file>.png, fitted into 640 x 480). The picture output of the same command
+// (the QPainter output of the same record walker) meets the same bar.
+//
+// The measure is the ink similarity of lib/similarity.mjs. Threshold 0.80: the renders of this program score
+// from 0.83 to 0.98 against the references, whose own differences account for the lower scores (LibreOffice
+// draws the test chart's hatched and pattern brushes as black squares and its dashed pens solid; other fonts
+// stand in for Tahoma and Symbol). A drawing with its texts, pictures or main shapes left out falls well
+// below its full score (third test), by 0.05 for the diagram's small texts to 0.9 for the burst without its
+// polygon; most fall below the threshold.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { closeRuffle, withMovie } from './lib/ruffle.mjs';
+import { allTags, summarizeSwfFile } from './lib/swfparse.mjs';
+import { crop, inkSimilarity, readPicture } from './lib/similarity.mjs';
+import { withoutRecords } from './lib/metafile.mjs';
+
+const THRESHOLD = 0.8;
+const CORPUS = path.resolve('../shared/corpus/metafiles');
+const bin = process.env.PICTAVO_BIN_DIR ?? 'build/bin';
+const dir = mkdtempSync(path.join(tmpdir(), 'pictavo-vector-'));
+const keep = process.env.PICTAVO_KEEP_PICTURES;  // a folder to keep the pictures in, for a person to look at
+after(async () => {
+    await closeRuffle();
+    rmSync(dir, { recursive: true, force: true });
+});
+
+const drawings = readdirSync(path.join(CORPUS, 'files')).sort();
+const reference = (name) => readPicture(readFileSync(path.join(CORPUS, 'ref', `${name}.png`)));
+const pictavo = (...args) => execFileSync(path.join(bin, 'pictavo'), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+const score = (ref, bytes) => inkSimilarity(ref, crop(readPicture(bytes), ref.width, ref.height));
+const scores = { movie: {}, picture: {} };
+// The browser's audio context, closed between movies, is no problem of the movie.
+const errors = (m) => m.errors().filter((e) => !/context (is|has been) closed/.test(e.text));
+
+function picture(file, name) {
+    const out = path.join(dir, `${name}.png`);
+    pictavo('vector', file, '--out', out, '--size', '640x480');
+    const bytes = readFileSync(out);
+    if (keep) writeFileSync(path.join(keep, `${name}.picture.png`), bytes);
+    return bytes;
+}
+
+test('every corpus drawing made into a movie is read by swf-parser and looks like its reference in Ruffle', async () => {
+    for (const name of drawings) {
+        const movie = path.join(dir, `${name}.swf`);
+        pictavo('vector', path.join(CORPUS, 'files', name), '--out', movie, '--size', '640x480');
+        const tags = allTags(summarizeSwfFile(movie));
+        assert.deepEqual(tags.filter((t) => t.parsed === false).map((t) => t.name ?? t.code), [], `${name}: swf-parser reads every tag`);
+        assert.ok(tags.some((t) => [22, 32].includes(t.code)), `${name}: the drawing has shapes`);
+        const ref = reference(name);
+        await withMovie(movie, { width: 640, height: 480 }, async (m) => {
+            await m.at(800);
+            const shot = await m.screenshot(keep ? path.join(keep, `${name}.ruffle.png`) : undefined);
+            scores.movie[name] = score(ref, shot);
+            assert.deepEqual(errors(m), [], `${name}: the player reports no problem`);
+        });
+    }
+    console.log('ink similarity of the movies in Ruffle:', scores.movie);
+    for (const [name, s] of Object.entries(scores.movie)) assert.ok(s >= THRESHOLD, `${name}: ${s.toFixed(3)} < ${THRESHOLD}`);
+});
+
+test('a movie of two drawings shows them in turn, each for its duration', async () => {
+    const [first, second] = ['libwmf_clipart_van.wmf', 'emf2svg_burst_shape_world_transform.emf'];
+    const movie = path.join(dir, 'two.swf');
+    pictavo('vector', path.join(CORPUS, 'files', first), path.join(CORPUS, 'files', second), '--out', movie,
+        '--size', '640x480', '--duration', '1.5');
+    const summary = summarizeSwfFile(movie);
+    const exports = allTags(summary).filter((t) => t.code === 56).flatMap((t) => (t.assets ?? t.exports ?? []).map((a) => a.name));
+    await withMovie(movie, { width: 640, height: 480 }, async (m) => {
+        await m.at(700);
+        const one = await m.screenshot();
+        await m.at(2300);
+        const two = await m.screenshot();
+        const [a, b] = [reference(first), reference(second)];
+        assert.ok(score(a, one) >= THRESHOLD, `the first drawing first: ${score(a, one).toFixed(3)}`);
+        assert.ok(score(b, two) >= THRESHOLD, `then the second: ${score(b, two).toFixed(3)}`);
+        assert.ok(score(b, one) < THRESHOLD && score(a, two) < THRESHOLD, 'each in its own time');
+        assert.deepEqual(errors(m), []);
+    });
+    if (exports.length) assert.deepEqual(exports, ['Slide0', 'Slide1']);
+});
+
+test('the picture output of every corpus drawing looks like its reference', () => {
+    for (const name of drawings)
+        scores.picture[name] = score(reference(name), picture(path.join(CORPUS, 'files', name), name));
+    console.log('ink similarity of the pictures:', scores.picture);
+    for (const [name, s] of Object.entries(scores.picture)) assert.ok(s >= THRESHOLD, `${name}: ${s.toFixed(3)} < ${THRESHOLD}`);
+});
+
+test('the measure falls when a drawing loses its texts, its pictures or its shapes', () => {
+    // EMF record types and WMF functions: texts, pictures, polygons.
+    const TEXT = [84, 0x0a32], PICTURE = [81, 114], POLYGON = [86, 0x0324];
+    const cut = {
+        'poi_word_process_diagram.emf': TEXT,
+        'emf2svg_office_3d_bar_chart_emfplus.emf': TEXT,
+        'libwmf_metafile_companion_testchart.wmf': TEXT,
+        'poi_ppt_equation_mathtype.wmf': TEXT,
+        'gen_inkscape_image_clip.emf': PICTURE,
+        'poi_excel_win_icon_alphablend.emf': PICTURE,
+        'emf2svg_burst_shape_world_transform.emf': POLYGON,
+        'libwmf_clipart_van.wmf': POLYGON,
+    };
+    const fallen = {};
+    for (const [name, types] of Object.entries(cut)) {
+        const full = scores.picture[name] ?? score(reference(name), picture(path.join(CORPUS, 'files', name), name));
+        const file = path.join(dir, `cut-${name}`);
+        writeFileSync(file, withoutRecords(readFileSync(path.join(CORPUS, 'files', name)), types));
+        const less = score(reference(name), picture(file, `cut-${name}`));
+        fallen[name] = `${full.toFixed(3)} -> ${less.toFixed(3)}`;
+        assert.ok(less <= full - 0.04, `${name} without records ${types}: ${less.toFixed(3)}, whole ${full.toFixed(3)}`);
+    }
+    console.log('ink similarity, whole and cut:', fallen);
+});
