@@ -209,7 +209,55 @@ TEST(WorkingCopy, LargeJpegsShrunkWhileLoadingKeepTheirSizeAndPlace) {
 
 }  // namespace
 
-<<<<<<< HEAD
+// An EMF or WMF drawing is drawn at the size it takes in the frame, turned, and centred on the background.
+TEST(WorkingCopy, DrawingsAreDrawnFittedTurnedAndCentred) {
+    TTempFolder Temp;
+    TVipsPictureTool Tool;
+    // A 200 x 100 drawing: its left half red, its right half green.
+    const std::vector<uint8_t> EMF = TEMFFile(200, 100)
+                                         .Brush(1, 0, 0x0000FF)
+                                         .Brush(2, 0, 0x00FF00)
+                                         .Record(emr::SELECTOBJECT, {0x80000008})  // no outline
+                                         .Select(1)
+                                         .Rectangle(0, 0, 100, 100)
+                                         .Select(2)
+                                         .Rectangle(100, 0, 200, 100)
+                                         .Finish();
+    const std::string Source = Temp / "drawing.EMF";
+    TMemoryStream(std::vector<uint8_t>(EMF)).SaveToFile(Source);
+    EXPECT_EQ(Tool.PictureSize(Source).Width, 200);
+    EXPECT_EQ(Tool.PictureSize(Source).Height, 100);
+    const struct {
+        int32_t Angle;
+        int X, Y, W, H;  // where the drawing lands on the 640 x 480 copy
+        TRGB TopLeft;
+    } Cases[] = {{0, 0, 80, 640, 320, Red}, {90, 200, 0, 240, 480, Green}, {180, 0, 80, 640, 320, Green}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Angle);
+        Tool.MakeWorkingCopy(Source, Temp / "copy.jpg", 640, 480, 95, C.Angle, BlueBackground);
+        const TPicture P = ReadPicture(Temp / "copy.jpg");
+        ASSERT_EQ(P.W, 640);
+        ASSERT_EQ(P.H, 480);
+        EXPECT_TRUE(Near(P, C.X + 4, C.Y + 4, C.TopLeft));
+        if (C.X > 0) {
+            EXPECT_TRUE(Near(P, C.X - 4, C.Y + C.H / 2, Blue));
+        }
+        if (C.Y > 0) {
+            EXPECT_TRUE(Near(P, C.X + C.W / 2, C.Y - 4, Blue));
+        }
+    }
+    // A drawing that cannot be read raises, naming the file, and measures 0 x 0.
+    const std::string Broken = Temp / "broken.wmf";
+    TMemoryStream(std::vector<uint8_t>(40, 1)).SaveToFile(Broken);
+    EXPECT_EQ(Tool.PictureSize(Broken).Width, 0);
+    try {
+        Tool.MakeWorkingCopy(Broken, Temp / "copy.jpg", 64, 48, 90, 0, 0);
+        FAIL() << "a broken drawing makes no copy";
+    } catch (const ESWFError& E) {
+        EXPECT_NE(std::string(E.what()).find("broken.wmf"), std::string::npos) << E.what();
+    }
+}
+
 namespace {
 
 // Counts the copies it really makes.
@@ -275,53 +323,3 @@ TEST(WorkingCopy, AProjectOpenedAgainTakesItsCopiesAsTheyAre) {
 }
 
 }  // namespace
-=======
-// An EMF or WMF drawing is drawn at the size it takes in the frame, turned, and centred on the background.
-TEST(WorkingCopy, DrawingsAreDrawnFittedTurnedAndCentred) {
-    TTempFolder Temp;
-    TVipsPictureTool Tool;
-    // A 200 x 100 drawing: its left half red, its right half green.
-    const std::vector<uint8_t> EMF = TEMFFile(200, 100)
-                                         .Brush(1, 0, 0x0000FF)
-                                         .Brush(2, 0, 0x00FF00)
-                                         .Record(emr::SELECTOBJECT, {0x80000008})  // no outline
-                                         .Select(1)
-                                         .Rectangle(0, 0, 100, 100)
-                                         .Select(2)
-                                         .Rectangle(100, 0, 200, 100)
-                                         .Finish();
-    const std::string Source = Temp / "drawing.EMF";
-    TMemoryStream(std::vector<uint8_t>(EMF)).SaveToFile(Source);
-    EXPECT_EQ(Tool.PictureSize(Source).Width, 200);
-    EXPECT_EQ(Tool.PictureSize(Source).Height, 100);
-    const struct {
-        int32_t Angle;
-        int X, Y, W, H;  // where the drawing lands on the 640 x 480 copy
-        TRGB TopLeft;
-    } Cases[] = {{0, 0, 80, 640, 320, Red}, {90, 200, 0, 240, 480, Green}, {180, 0, 80, 640, 320, Green}};
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Angle);
-        Tool.MakeWorkingCopy(Source, Temp / "copy.jpg", 640, 480, 95, C.Angle, BlueBackground);
-        const TPicture P = ReadPicture(Temp / "copy.jpg");
-        ASSERT_EQ(P.W, 640);
-        ASSERT_EQ(P.H, 480);
-        EXPECT_TRUE(Near(P, C.X + 4, C.Y + 4, C.TopLeft));
-        if (C.X > 0) {
-            EXPECT_TRUE(Near(P, C.X - 4, C.Y + C.H / 2, Blue));
-        }
-        if (C.Y > 0) {
-            EXPECT_TRUE(Near(P, C.X + C.W / 2, C.Y - 4, Blue));
-        }
-    }
-    // A drawing that cannot be read raises, naming the file, and measures 0 x 0.
-    const std::string Broken = Temp / "broken.wmf";
-    TMemoryStream(std::vector<uint8_t>(40, 1)).SaveToFile(Broken);
-    EXPECT_EQ(Tool.PictureSize(Broken).Width, 0);
-    try {
-        Tool.MakeWorkingCopy(Broken, Temp / "copy.jpg", 64, 48, 90, 0, 0);
-        FAIL() << "a broken drawing makes no copy";
-    } catch (const ESWFError& E) {
-        EXPECT_NE(std::string(E.what()).find("broken.wmf"), std::string::npos) << E.what();
-    }
-}
->>>>>>> vector
