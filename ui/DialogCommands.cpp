@@ -1,8 +1,12 @@
 // The main window's commands that open dialogs of their own: the property editor, the transition picker, the
 // options and the music preview.
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "MainForm.h"
+#include "audio/AudioTools.h"
+#include "dialogs/OptionsForm.h"
 #include "transitions/TransitionPicker.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
@@ -29,7 +33,21 @@ void TMainForm::ChangeTransition() {
     ApplyTransitionNamed(QFileInfo(Glyph).completeBaseName());
 }
 
-void TMainForm::RunOptions() {}
+void TMainForm::RunOptions() {
+    QPointer<TOptionForm> Form = new TOptionForm(*Project_, *Dialogs_, this);
+    const int Result = Form->EditOptions();
+    // "&Apply" followed by "Cancel" leaves the files with the new options: the working copies follow them too
+    const bool Rebuild = Form && Form->RebuildNeeded();
+    delete Form;
+    // the durations may have been applied to every slide
+    Strip_->viewport()->update();
+    if (Result == 0 && !Rebuild) return;
+    Guarded([&] {
+        Project_->RefreshOptions();
+        if (Result == 2 || Rebuild) Project_->ReloadPhotos();
+    });
+    Strip_->Relayout();
+}
 
 void TMainForm::PlayMusic() {
     const int Selected = strip::LastSelectedMusic(*Project_);
@@ -37,7 +55,20 @@ void TMainForm::PlayMusic() {
         ShowMessage("Please select music you want to play firstly.", TMessageKind::Information);
         return;
     }
-    PlayingIndex_ = Selected;
+    // the selected entry takes the place of another one that plays; the one playing goes on
+    if (Audio_->Playing()) {
+        if (Selected == PlayingIndex_) return;
+        Audio_->Stop();
+    }
+    Audio_->Play(QFile::decodeName(QByteArray::fromStdString(Project_->Music(Selected).OriginalFile)));
+    PlayingIndex_ = Audio_->Playing() ? Selected : -1;
 }
 
-void TMainForm::StopMusic() { PlayingIndex_ = -1; }
+void TMainForm::StopMusic() {
+    Audio_->Stop();
+    PlayingIndex_ = -1;
+}
+
+void TMainForm::MusicBackward() { Audio_->Backward(); }
+
+void TMainForm::MusicForward() { Audio_->Forward(); }

@@ -16,8 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "MusicLength.h"
 #include "VipsPictureTool.h"
+#include "audio/AudioTools.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "forms/SplashForm.h"
@@ -53,6 +53,8 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     Project_ = std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
                                           Environment_.ProgramFolder, Environment_.WorkFolder);
     CreateLayout();
+    Audio_ = std::make_unique<TAudioTools>(StatusPanels_[1], *Dialogs_);
+    connect(Audio_.get(), &TAudioTools::Stopped, this, [this] { PlayingIndex_ = -1; });
     CreateCommands();
     ConnectStrip();
     Transitions_->Fill(QString::fromStdString(Environment_.ProgramFolder) + "Transitions/");
@@ -279,7 +281,7 @@ std::string TMainForm::ChooseProjectFile(bool ForSaving) {
 
 std::string TMainForm::AskProjectFileName() { return ChooseProjectFile(true); }
 
-std::string TMainForm::MusicLength(const std::string& FileName) { return MusicLengthText(FileName); }
+std::string TMainForm::MusicLength(const std::string& FileName) { return TAudioTools::MusicLength(FileName, *Dialogs_); }
 
 void TMainForm::ModifiedChanged(bool) { UpdateTitle(); }
 
