@@ -34,6 +34,7 @@ void TMainForm::ChangeTransition() {
 }
 
 void TMainForm::RunOptions() {
+    if (Busy_) return;
     QPointer<TOptionForm> Form = new TOptionForm(*Project_, *Dialogs_, this);
     const int Result = Form->EditOptions();
     // "&Apply" followed by "Cancel" leaves the files with the new options: the working copies follow them too
@@ -69,6 +70,10 @@ void TMainForm::StopMusic() {
     PlayingIndex_ = -1;
 }
 
-void TMainForm::MusicBackward() { Audio_->Backward(); }
+void TMainForm::MusicBackward() {
+    Audio_->Backward();
+}
 
-void TMainForm::MusicForward() { Audio_->Forward(); }
+void TMainForm::MusicForward() {
+    Audio_->Forward();
+}

@@ -346,6 +346,15 @@ struct WorkingCopies : OptionsTest {
     QImage Copy(int Index) {
         return QImage(QString::fromStdString(Form->Project().SlideList()[Index]->FileName));
     }
+    // Runs the options from the window with a size typed and then the buttons clicked in order.
+    void RunWithSize(const char* Width, const char* Height, std::vector<const char*> Buttons) {
+        WhenShown<TOptionForm>(&Scope, [=](TOptionForm* D) {
+            Type(Find<QSpinBox>(D, "edtWidth"), Width);
+            Type(Find<QSpinBox>(D, "edtHeight"), Height);
+            for (const char* Button : Buttons) Click(D, Button);
+        });
+        Form->RunOptions();
+    }
 };
 
 TEST_F(WorkingCopies, AColourChangeRebuildsThemAtTheNewColour) {
@@ -377,21 +386,11 @@ TEST_F(WorkingCopies, AColourChangeRebuildsThemAtTheNewColour) {
 TEST_F(WorkingCopies, AConfirmedSizeRefreshesAndRebuildsAndACancelDoesNothing) {
     Open();
     AddPhotos({Box.Picture("a.jpg", Qt::red)});
-    WhenShown<TOptionForm>(&Scope, [](TOptionForm* D) {
-        Type(Find<QSpinBox>(D, "edtWidth"), "800");
-        Type(Find<QSpinBox>(D, "edtHeight"), "600");
-        Click(D, "btnCancel");
-    });
-    Form->RunOptions();
+    RunWithSize("800", "600", {"btnCancel"});
     EXPECT_EQ(Copy(0).size(), QSize(640, 480));
     EXPECT_EQ(Form->Project().Options().Width, 640);
 
-    WhenShown<TOptionForm>(&Scope, [](TOptionForm* D) {
-        Type(Find<QSpinBox>(D, "edtWidth"), "800");
-        Type(Find<QSpinBox>(D, "edtHeight"), "600");
-        Click(D, "btnOK");
-    });
-    Form->RunOptions();
+    RunWithSize("800", "600", {"btnOK"});
     EXPECT_EQ(Form->Project().Options().Width, 800);
     EXPECT_EQ(Copy(0).size(), QSize(800, 600));
     // new photos get the new size too
@@ -404,13 +403,7 @@ TEST_F(WorkingCopies, AConfirmedSizeRefreshesAndRebuildsAndACancelDoesNothing) {
 TEST_F(WorkingCopies, ApplyThenCancelStillBringsThemToTheWrittenSize) {
     Open();
     AddPhotos({Box.Picture("a.jpg", Qt::red)});
-    WhenShown<TOptionForm>(&Scope, [](TOptionForm* D) {
-        Type(Find<QSpinBox>(D, "edtWidth"), "320");
-        Type(Find<QSpinBox>(D, "edtHeight"), "240");
-        Click(D, "btnApply");
-        Click(D, "btnCancel");
-    });
-    Form->RunOptions();
+    RunWithSize("320", "240", {"btnApply", "btnCancel"});
     EXPECT_EQ(Settings().ReadInteger(settings::Options, "Width", 0), 320);
     EXPECT_EQ(Copy(0).size(), QSize(320, 240));
 }
