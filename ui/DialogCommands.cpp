@@ -35,7 +35,10 @@ void TMainForm::ChangeTransition() {
 
 void TMainForm::RunOptions() {
     if (Busy_) return;
-    QPointer<TOptionForm> Form = new TOptionForm(*Project_, *Dialogs_, this);
+    // reading the options may fail on a file that cannot be read
+    QPointer<TOptionForm> Form;
+    Guarded([&] { Form = new TOptionForm(*Project_, *Dialogs_, this); });
+    if (!Form) return;
     const int Result = Form->EditOptions();
     // "&Apply" followed by "Cancel" leaves the files with the new options: the working copies follow them too
     const bool Rebuild = Form && Form->RebuildNeeded();

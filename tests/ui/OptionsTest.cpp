@@ -341,6 +341,17 @@ TEST_F(OptionsTest, DurationsAreAppliedToAllAtOnceEvenWhenCancelled) {
     EXPECT_TRUE(Form->Project().Modified());
 }
 
+TEST_F(OptionsTest, AProjectFileThatCannotBeReadIsReportedAndNoDialogShows) {
+    Open();
+    const QString Project = QString::fromStdString(SaveProject());
+    ASSERT_TRUE(QFile::remove(Project));
+    QDir().mkpath(Project);
+    Form->Command("mniOptions")->trigger();
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Dialogs.Messages[0].contains("show.pvs")) << Dialogs.Messages[0].toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // A photo wider than the movie leaves bars of the background colour above and below it.
 struct WorkingCopies : OptionsTest {
     QImage Copy(int Index) {

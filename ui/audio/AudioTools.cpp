@@ -62,9 +62,10 @@ void TAudioTools::Checked(const TCheck& Result) {
     CreatePlayer();
     State_ = TState::Playing;
     Advanced_ = false;
-    Player_->setSource(QUrl::fromLocalFile(FileName_));
-    Player_->play();
     Timer_.start();
+    Player_->setSource(QUrl::fromLocalFile(FileName_));
+    // a source refused at once has already been reported and stopped
+    if (State_ == TState::Playing) Player_->play();
 }
 
 void TAudioTools::CreatePlayer() {
