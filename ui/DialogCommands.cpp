@@ -2,6 +2,7 @@
 // options and the music preview.
 #include <QDir>
 #include <QLineEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -10,6 +11,8 @@
 #include "publish/PageServer.h"
 #include "publish/PublishDialog.h"
 #include "publish/PublishTab.h"
+#include "audio/AudioTools.h"
+#include "dialogs/OptionsForm.h"
 #include "transitions/TransitionPicker.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
@@ -47,7 +50,25 @@ void TMainForm::ChangeTransition() {
     ApplyTransitionNamed(QFileInfo(Glyph).completeBaseName());
 }
 
-void TMainForm::RunOptions() {}
+void TMainForm::RunOptions() {
+    if (Busy_) return;
+    // reading the options may fail on a file that cannot be read
+    QPointer<TOptionForm> Form;
+    Guarded([&] { Form = new TOptionForm(*Project_, *Dialogs_, this); });
+    if (!Form) return;
+    const int Result = Form->EditOptions();
+    // "&Apply" followed by "Cancel" leaves the files with the new options: the working copies follow them too
+    const bool Rebuild = Form && Form->RebuildNeeded();
+    delete Form;
+    // the durations may have been applied to every slide
+    Strip_->viewport()->update();
+    if (Result == 0 && !Rebuild) return;
+    Guarded([&] {
+        Project_->RefreshOptions();
+        if (Result == 2 || Rebuild) Project_->ReloadPhotos();
+    });
+    Strip_->Relayout();
+}
 
 void TMainForm::PlayMusic() {
     const int Selected = strip::LastSelectedMusic(*Project_);
@@ -55,10 +76,27 @@ void TMainForm::PlayMusic() {
         ShowMessage("Please select music you want to play firstly.", TMessageKind::Information);
         return;
     }
-    PlayingIndex_ = Selected;
+    // the selected entry takes the place of another one that plays; the one playing goes on
+    if (Audio_->Playing()) {
+        if (Selected == PlayingIndex_) return;
+        Audio_->Stop();
+    }
+    Audio_->Play(QFile::decodeName(QByteArray::fromStdString(Project_->Music(Selected).OriginalFile)));
+    PlayingIndex_ = Audio_->Playing() ? Selected : -1;
 }
 
-void TMainForm::StopMusic() { PlayingIndex_ = -1; }
+void TMainForm::StopMusic() {
+    Audio_->Stop();
+    PlayingIndex_ = -1;
+}
+
+void TMainForm::MusicBackward() {
+    Audio_->Backward();
+}
+
+void TMainForm::MusicForward() {
+    Audio_->Forward();
+}
 
 // ---- the Publish tab ----
 

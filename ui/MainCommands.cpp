@@ -127,8 +127,8 @@ void TMainForm::CreateCommands() {
     Music->addSeparator();
     Music->addAction(AddCommand("mniPlay", tr("&Play"), tr("Play selected music"), &M::PlayMusic, "media-playback-start"));
     Music->addAction(AddCommand("mniStop", tr("&Stop Play"), tr("Stop play"), &M::StopMusic, "media-playback-stop"));
-    Music->addAction(AddCommand("mniBackward", tr("&Backward"), tr("Backward"), nullptr, "media-seek-backward"));
-    Music->addAction(AddCommand("mniForward", tr("&Forward"), tr("Forward"), nullptr, "media-seek-forward"));
+    Music->addAction(AddCommand("mniBackward", tr("&Backward"), tr("Backward"), &M::MusicBackward, "media-seek-backward"));
+    Music->addAction(AddCommand("mniForward", tr("&Forward"), tr("Forward"), &M::MusicForward, "media-seek-forward"));
 
     QMenu* Create = menuBar()->addMenu(tr("&Create"));
     const char* const CreateCaptions[] = {"&Create Flash File and HTML page", "Create &Flash File only",

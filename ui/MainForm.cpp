@@ -16,8 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "MusicLength.h"
 #include "VipsPictureTool.h"
+#include "audio/AudioTools.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "forms/SplashForm.h"
@@ -55,6 +55,8 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
                                           Environment_.ProgramFolder, Environment_.WorkFolder);
     Pages_ = new TPageServer(this);
     CreateLayout();
+    Audio_ = std::make_unique<TAudioTools>(StatusPanels_[1], *Dialogs_);
+    connect(Audio_.get(), &TAudioTools::Stopped, this, [this] { PlayingIndex_ = -1; });
     CreateCommands();
     ConnectStrip();
     connect(PublishTab_, &TPublishTab::PublishRequested, this, &TMainForm::PublishNow);
@@ -285,7 +287,7 @@ std::string TMainForm::ChooseProjectFile(bool ForSaving) {
 
 std::string TMainForm::AskProjectFileName() { return ChooseProjectFile(true); }
 
-std::string TMainForm::MusicLength(const std::string& FileName) { return MusicLengthText(FileName); }
+std::string TMainForm::MusicLength(const std::string& FileName) { return TAudioTools::MusicLength(FileName, *Dialogs_); }
 
 void TMainForm::ModifiedChanged(bool) { UpdateTitle(); }
 

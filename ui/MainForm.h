@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QToolBar;
+class TAudioTools;
 class TFileExplorer;
 class TPublishTab;
 class TSlideStrip;
@@ -60,6 +61,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     QString StatusText(int Panel) const;
     bool WasShown() const { return Shown_; }
     int PlayingIndex() const { return PlayingIndex_; }
+    TAudioTools& Audio() const { return *Audio_; }
     const TProgress& Progress() const { return Progress_; }
 
     // The commands.
@@ -103,6 +105,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void EditProperties();
     void PlayMusic();
     void StopMusic();
+    void MusicBackward();
+    void MusicForward();
     // The options dialog on the open project, or on the settings file without one.
     void RunOptions();
     // The Publish tab: the checks, then the publishing dialog; "..." chooses the output folder.
@@ -179,4 +183,5 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     bool Shown_ = false;
     bool Busy_ = false;
     int PlayingIndex_ = -1;
+    std::unique_ptr<TAudioTools> Audio_;  // the music preview
 };

@@ -226,7 +226,10 @@ TEST_F(StripTest, FilesOfOtherProgramsAddPhotosAndMusicAndNothingElse) {
     Drop(Data, {200, 60});
     EXPECT_EQ(Order(), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(F.Project().MusicList().size(), 1u);
-    EXPECT_TRUE(Dialogs.Messages.empty());
+    // the song is no real MP3: it is added, and that its length cannot be measured is said
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Dialogs.Messages[0].startsWith("Pictavo encountered an unknown error."));
+    Dialogs.Messages.clear();
     // a file that claims to be a picture and is not ends the adding with its message
     Data->setUrls({QUrl::fromLocalFile(Box.Path("broken.jpg"))});
     Drop(Data, {200, 60});

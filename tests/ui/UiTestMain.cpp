@@ -5,8 +5,12 @@
 #include "UiTestSupport.h"
 
 extern "C" const char* __lsan_default_suppressions() {
-    // fontconfig keeps its caches for the life of the process
-    return "leak:libfontconfig.so\n";
+    // fontconfig keeps its caches for the life of the process, and so does the sound system (GStreamer over
+    // PulseAudio, with GLib beneath) with what it set up for the music preview
+    return "leak:libfontconfig.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libpulse.so\n"
+           "leak:libgstreamer-1.0.so\n";
 }
 
 namespace uitest {

@@ -1,0 +1,212 @@
+// The music preview: music played from the main window into the tests' own sound server, moved through by
+// tenths, repeated at its end and stopped; the playback text scrolling in the status bar; the messages for
+// files that cannot be played or measured.
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "../builder/SoundFixtures.h"
+#include "SoundServer.h"
+#include "UiTestSupport.h"
+#include "audio/AudioTools.h"
+#include "strip/SlideStrip.h"
+
+using namespace uitest;
+
+namespace {
+
+const char* const CannotOpen = "File can not be opened, maybe there is something wrong with the source file!";
+
+struct MusicPreview : TWindowFixture {
+    void SetUp() override {
+        // without it nothing would be heard and positions might not move: better a clear failure
+        ASSERT_TRUE(SoundServer().Ready()) << SoundServer().Error();
+    }
+    // A tone of Seconds, as WAV (sox) or MP3 (lame).
+    QString Tone(const std::string& Name, double Seconds) {
+        TSoundFixtures& F = TSoundFixtures::Get();
+        const std::string Wave = F.Source(22050, 1, 16, Seconds);
+        std::string Path = Wave;
+        if (Name.size() > 4 && Name.substr(Name.size() - 4) == ".mp3")
+            Path = F.Make(Name, "lame --quiet -b 64 '" + Wave + "' {out}");
+        const QString Target = Box.Path(QString::fromStdString(Name));
+        QFile::copy(QString::fromStdString(Path), Target);
+        return Target;
+    }
+    void AddMusic(const QStringList& Files) {
+        Dialogs.FileLists.push_back(Files);
+        Form->AddMusicWithDialog();
+    }
+    TAudioTools& Audio() { return Form->Audio(); }
+    void Select(int Music) {
+        for (auto& M : Form->Project().MusicList()) M->Selected = false;
+        Form->Project().Music(Music).Selected = true;
+    }
+    // Waits until the music has played past Ms.
+    bool PlayedPast(qint64 Ms) {
+        return WaitFor([&] { return Audio().Position() > Ms; });
+    }
+};
+
+TEST_F(MusicPreview, PlaysAndScrollsThePathThroughTheStatusBar) {
+    for (const char* Name : {"tone.wav", "tone.mp3"}) {
+        SCOPED_TRACE(Name);
+        Open();
+        const QString File = Tone(Name, 3);
+        AddMusic({File});
+        Form->Command("mniPlay")->trigger();
+        EXPECT_TRUE(Audio().Playing());
+        EXPECT_EQ(Form->PlayingIndex(), 0);
+        EXPECT_EQ(Form->StatusText(1), QString("Playing %1 ...").arg(Name)) << "the name first";
+        ASSERT_TRUE(PlayedPast(300)) << "the position moves";
+        // then the whole path, one character less at every second percent
+        const QString Whole = QString("Playing %1 ...").arg(QDir::toNativeSeparators(File));
+        ASSERT_TRUE(WaitFor([&] { return Audio().MarqueePosition() >= 3; }));
+        const int At = Audio().MarqueePosition();
+        EXPECT_EQ(Form->StatusText(1), Whole.mid(At));
+        EXPECT_LE(At, Audio().Percent() / 2 + 1);
+        Dialogs.Answers.push_back(TAnswer::No);  // not saved
+        Form->close();
+        EXPECT_FALSE(Audio().Playing()) << "closing the window stops the music";
+        Form.reset();
+    }
+}
+
+TEST_F(MusicPreview, StartsAgainAtTheEndUntilStopped) {
+    Open();
+    AddMusic({Tone("short.wav", 1.5)});
+    Form->PlayMusic();
+    ASSERT_TRUE(PlayedPast(1000));
+    ASSERT_TRUE(WaitFor([&] { return Audio().Position() > 0 && Audio().Position() < 700; }))
+        << "it begins again";
+    EXPECT_TRUE(Audio().Playing());
+    EXPECT_EQ(Form->PlayingIndex(), 0);
+    ASSERT_TRUE(PlayedPast(300));
+
+    Form->Command("tbnStop")->trigger();
+    EXPECT_FALSE(Audio().Playing());
+    EXPECT_EQ(Form->PlayingIndex(), -1);
+    EXPECT_EQ(Form->StatusText(1), "");
+    EXPECT_EQ(Audio().Position(), 0);
+    EXPECT_EQ(Audio().Percent(), 0);
+}
+
+TEST_F(MusicPreview, ForwardAndBackwardMoveByTenthsAndStartAgainAtTheEnds) {
+    Open();
+    AddMusic({Tone("ten.wav", 10)});
+    Form->PlayMusic();
+    ASSERT_TRUE(PlayedPast(0));
+    // at the start, back means from the start
+    Form->Command("tbnBackward")->trigger();
+    EXPECT_EQ(Audio().Percent(), 0);
+    for (int i = 1; i <= 9; ++i) {
+        Form->Command(i % 2 ? "mniForward" : "tbnForward")->trigger();
+        EXPECT_EQ(Audio().Percent(), i * 10) << "before any tick";
+    }
+    ASSERT_TRUE(WaitFor([&] { return Audio().Position() >= 9000; })) << "the player went there";
+    const int Before = Audio().Percent();
+    Form->Command("mniBackward")->trigger();
+    EXPECT_EQ(Audio().Percent(), Before - 10);
+    ASSERT_TRUE(WaitFor([&] {
+        const qint64 At = Audio().Position();
+        return At >= (Before - 10) * 100 && At < (Before - 10) * 100 + 500;
+    }));
+    // at 95 percent, forward starts the music again
+    ASSERT_TRUE(WaitFor([&] { return Audio().Percent() >= 95; }));
+    Form->Command("mniForward")->trigger();
+    EXPECT_EQ(Audio().Percent(), 0);
+    EXPECT_EQ(Form->StatusText(1), "Playing ten.wav ...");
+    ASSERT_TRUE(WaitFor([&] { return Audio().Position() > 0 && Audio().Position() < 2000; }));
+    EXPECT_TRUE(Audio().Playing());
+}
+
+TEST_F(MusicPreview, FilesThatCannotBePlayedAreReportedAndNothingPlays) {
+    Open();
+    QByteArray Noise(20000, '\0');
+    QRandomGenerator Random(7);
+    for (char& C : Noise) C = static_cast<char>(Random.bounded(256));
+    Box.Write("noise.mp3", Noise);
+    Box.Write("broken.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEjunk\x10\x00\x00\x00", 20) + Noise.left(64));
+    const QString Files[] = {Box.Path("broken.wav"), Box.Path("noise.mp3")};
+    AddMusic({Files[0], Files[1]});
+    // measuring them when they were added said so already
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
+    for (const QString& M : Dialogs.Messages)
+        EXPECT_EQ(M, "Pictavo encountered an unknown error.\nPlease check your audio file!");
+    for (const auto& M : Form->Project().MusicList()) EXPECT_EQ(M->FileCaption.substr(0, 5), "00:00");
+
+    for (int i = 0; i < 2; ++i) {
+        Dialogs.Messages.clear();
+        Select(i);
+        Form->PlayMusic();
+        ASSERT_TRUE(WaitFor([&] { return !Dialogs.Messages.empty(); })) << Files[i].toStdString();
+        EXPECT_EQ(Dialogs.Messages[0],
+                  QString("'%1'\n\n%2").arg(QDir::toNativeSeparators(Files[i]), CannotOpen));
+        EXPECT_FALSE(Audio().Playing());
+        EXPECT_EQ(Form->PlayingIndex(), -1);
+        EXPECT_EQ(Form->StatusText(1), "");
+    }
+}
+
+TEST_F(MusicPreview, PlaySwitchesToTheSelectedEntryAndRemovingThePlayingOneStopsIt) {
+    Open();
+    const QString First = Tone("first.wav", 3), Second = Tone("second.wav", 3);
+    AddMusic({First, Second});
+    Select(0);
+    Form->PlayMusic();
+    ASSERT_TRUE(PlayedPast(200));
+    // pressing Play again for the same entry goes on playing it
+    Form->PlayMusic();
+    EXPECT_GT(Audio().Position(), 200);
+    Select(1);
+    Form->PlayMusic();
+    EXPECT_EQ(Audio().FileName(), Second);
+    EXPECT_EQ(Form->PlayingIndex(), 1);
+    ASSERT_TRUE(PlayedPast(100));
+
+    Select(0);
+    Form->RemoveSelected();
+    EXPECT_TRUE(Audio().Playing()) << "another entry went";
+    EXPECT_EQ(Form->PlayingIndex(), 0) << "the playing entry moved up";
+    Select(0);
+    Form->RemoveSelected();
+    EXPECT_FALSE(Audio().Playing());
+    EXPECT_EQ(Form->PlayingIndex(), -1);
+
+    // a new project replaces the music: what played stops
+    AddMusic({First});
+    Form->PlayMusic();
+    ASSERT_TRUE(Audio().Playing());
+    Form->Project().SetModified(false);
+    Form->NewProject();
+    EXPECT_FALSE(Audio().Playing());
+}
+
+TEST_F(MusicPreview, PlayWithoutSelectedMusicSaysSo) {
+    Open();
+    AddMusic({Tone("tone.wav", 1)});
+    Form->Project().Music(0).Selected = false;
+    Form->PlayMusic();
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0], "Please select music you want to play firstly.");
+    EXPECT_FALSE(Audio().Playing());
+    // forward and backward do nothing when nothing plays
+    Form->MusicForward();
+    Form->MusicBackward();
+    EXPECT_EQ(Audio().Percent(), 0);
+}
+
+TEST(MusicLength, TheLengthTextAndTheMessageForUnreadableFiles) {
+    TSandbox Box;
+    TScriptedDialogs Dialogs;
+    const std::string Wave = TSoundFixtures::Get().Source(8000, 1, 16, 65);
+    Box.Write("text.wav", "RIFF");
+    EXPECT_EQ(TAudioTools::MusicLength(Wave, Dialogs), "01:05");
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    EXPECT_EQ(TAudioTools::MusicLength(Box.Bytes("missing.wav"), Dialogs), "00:00");
+    EXPECT_TRUE(Dialogs.Messages.empty()) << "a missing file is no error of its own";
+    EXPECT_EQ(TAudioTools::MusicLength(Box.Bytes("text.wav"), Dialogs), "00:00");
+    EXPECT_EQ(Dialogs.Messages.size(), 1u);
+}
+
+}  // namespace
