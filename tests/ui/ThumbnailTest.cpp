@@ -237,3 +237,28 @@ TEST_F(LoaderTest, MusicShowsTheMusicIconAndAnEmptyFolderLeavesNoCache) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, DrawingsAreDrawnIntoTheirThumbnails) {
+    const QString Corpus = QString(PICTAVO_CORPUS_DIR) + "/../metafiles/files/";
+    QDir().mkpath(Box.Path("drawings"));
+    for (const char* Name : {"libwmf_clipart_van.wmf", "emf2svg_burst_shape_world_transform.emf"})
+        QFile::copy(Corpus + Name, Box.Path(QString("drawings/") + Name));
+    Box.Write("drawings/broken.emf", QByteArray(64, '\x01'));
+    auto Shown = Fill("drawings");
+    std::sort(Shown.begin(), Shown.end());
+    EXPECT_EQ(Shown, (std::vector<std::string>{"emf2svg_burst_shape_world_transform.emf", "libwmf_clipart_van.wmf"}));
+    // a drawing is drawn, not left blank: the burst is yellow
+    const QPixmap Burst = Explorer->Model()->data(Explorer->Model()->index(0), Qt::DecorationRole).value<QPixmap>();
+    const QImage Picture = Burst.toImage();
+    int Yellow = 0;
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x) {
+            const QColor C = Picture.pixelColor(x, y);
+            Yellow += C.red() > 200 && C.green() > 180 && C.blue() < 100;
+        }
+    EXPECT_GT(Yellow, 200);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "MetafilePainter.h"
 #include "Settings.h"
 #include "Stream.h"
 
@@ -97,6 +98,12 @@ QImage DrawThumbnail(const QImage& Picture) {
 }
 
 QImage LoadThumbnailPicture(const std::string& Path) {
+    // drawings have no pixels: they are drawn at the size they take in the thumbnail
+    if (IsMetafile(Path)) {
+        QImage Drawing = DrawMetafile(Path, thumbnails::Inner, thumbnails::Inner);
+        if (Drawing.isNull()) throw ESWFError(Path + ": the drawing is empty");
+        return Drawing;
+    }
     StartVips();
     TVipsRef<VipsSource> Source{vips_source_new_from_file(Path.c_str())};
     if (!Source.Object) Fail(Path, "the file cannot be opened");
