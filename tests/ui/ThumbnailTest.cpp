@@ -249,14 +249,14 @@ TEST_F(LoaderTest, DrawingsAreDrawnIntoTheirThumbnails) {
     auto Shown = Fill("drawings");
     std::sort(Shown.begin(), Shown.end());
     EXPECT_EQ(Shown, (std::vector<std::string>{"emf2svg_burst_shape_world_transform.emf", "libwmf_clipart_van.wmf"}));
-    // a drawing is drawn, not left blank: the burst is yellow
+    // a drawing is drawn, not left blank: the burst is a light orange
     const QPixmap Burst = Explorer->Model()->data(Explorer->Model()->index(0), Qt::DecorationRole).value<QPixmap>();
     const QImage Picture = Burst.toImage();
     int Yellow = 0;
     for (int y = 0; y < Picture.height(); ++y)
         for (int x = 0; x < Picture.width(); ++x) {
             const QColor C = Picture.pixelColor(x, y);
-            Yellow += C.red() > 200 && C.green() > 180 && C.blue() < 100;
+            Yellow += C.red() > 220 && C.green() > 160 && C.blue() < 150;
         }
     EXPECT_GT(Yellow, 200);
 }
