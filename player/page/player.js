@@ -1,4 +1,4 @@
-// The projector's page: Ruffle plays the movie that the program serves as pictavo://player/movie.swf.
+// The player's page: Ruffle plays the movie that the program serves as pictavo://player/movie.swf.
 'use strict';
 
 // This engine's fetch() reaches only web schemes; XMLHttpRequest reaches the program's own scheme, so its
@@ -48,16 +48,43 @@ function sendFSCommand(command, args) {
     fetch(`pictavo://player/fscommand?${query}`).catch((error) => console.error(String(error)));
 }
 
-window.addEventListener('DOMContentLoaded', async () => {
-    const player = window.RufflePlayer.newest().createPlayer();
-    document.body.appendChild(player);
-    player.ruffle().addFSCommandHandler(sendFSCommand);
-    try {
-        const response = await fetch('pictavo://player/movie.swf');
-        const data = await response.arrayBuffer();
-        await player.ruffle().load({ data, swfFileName: 'movie.swf' });
-        player.focus();
-    } catch (error) {
-        console.error(`The movie cannot be played: ${error}`);
+// The program plays a movie with pictavo.play(take) and stops it with pictavo.stop(); each movie gets a
+// player of its own. The program hears that take `take` plays once its first frame has run.
+window.pictavo = (() => {
+    let current = null;
+
+    function stop() {
+        current?.remove();
+        current = null;
     }
-});
+
+    function tellPlaying(player, take) {
+        if (current !== player) return;
+        const api = player.ruffle();
+        if (api.isPlaying && api.metadata) {
+            fetch(`pictavo://player/playing?take=${take}`).catch((error) => console.error(String(error)));
+            return;
+        }
+        requestAnimationFrame(() => tellPlaying(player, take));
+    }
+
+    async function play(take, focus) {
+        stop();
+        const player = window.RufflePlayer.newest().createPlayer();
+        current = player;
+        document.body.appendChild(player);
+        player.ruffle().addFSCommandHandler(sendFSCommand);
+        try {
+            const response = await fetch(`pictavo://player/movie.swf?take=${take}`);
+            const data = await response.arrayBuffer();
+            if (current !== player) return;
+            await player.ruffle().load({ data, swfFileName: 'movie.swf' });
+            if (focus) player.focus();
+            tellPlaying(player, take);
+        } catch (error) {
+            if (current === player) console.error(`The movie cannot be played: ${error}`);
+        }
+    }
+
+    return { play, stop };
+})();
