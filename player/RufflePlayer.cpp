@@ -87,6 +87,7 @@ TRufflePlayer::TRufflePlayer(const QString& RuffleFolder, const QString& LogName
     connect(Page, &QWebEnginePage::loadFinished, this, [this](bool Ok) {
         PageReady_ = Ok;
         if (!Ok) Log("the player page cannot be loaded");
+        if (Ok && WarmWanted_ && !Wanted_) page()->runJavaScript("pictavo.warm()");
         if (Ok && Wanted_) PlayTake();
     });
     Start();
@@ -125,6 +126,11 @@ void TRufflePlayer::NewTake() {
 void TRufflePlayer::PlayTake() {
     const bool Focus = focusPolicy() != Qt::NoFocus;
     page()->runJavaScript(QString("pictavo.play(%1, %2)").arg(Take_).arg(Focus ? "true" : "false"));
+}
+
+void TRufflePlayer::Warm() {
+    WarmWanted_ = true;
+    if (PageReady_ && !Wanted_) page()->runJavaScript("pictavo.warm()");
 }
 
 void TRufflePlayer::Stop() {

@@ -24,6 +24,8 @@ class TRufflePlayer : public QWebEngineView {
     void Play(QByteArray Movie);
     void PlayFile(const QString& Path);
     void Stop();
+    // Has the web player made ready before the first movie comes, which then starts sooner.
+    void Warm();
     // The page's information lines are written too, and when each movie started playing.
     void SetVerbose(bool Verbose) { Verbose_ = Verbose; }
     bool Verbose() const { return Verbose_; }
@@ -47,6 +49,7 @@ class TRufflePlayer : public QWebEngineView {
     QElapsedTimer Asked_;
     int Take_ = 0;
     bool Wanted_ = false;
+    bool WarmWanted_ = false;
     bool PageReady_ = false;
     bool Verbose_ = false;
 };

@@ -7,7 +7,8 @@
 #include <cstdio>
 
 TShowPreviewForm* TMainForm::ShowPreview() const {
-    return ShowPreview_;
+    // made hidden when composing starts, it is the preview once it shows
+    return ShowPreview_ && ShowPreview_->isVisible() ? ShowPreview_.data() : nullptr;
 }
 
 void TMainForm::PreviewShow() {
@@ -20,6 +21,15 @@ void TMainForm::PreviewShow() {
     StopMusic();
     // one preview at a time: the new one shows the show as it is now
     if (ShowPreview_) ShowPreview_->close();
+    // the player gets ready while the show is composed
+    ShowPreview_ = new TShowPreviewForm(Environment_.MakeScreen, this);
+    connect(ShowPreview_->Screen(), &TMovieScreen::Playing, this, [this] {
+        const qint64 Ms = PreviewClock_.elapsed();
+        if (!qEnvironmentVariableIsEmpty("PICTAVO_PLAYER_LOG"))
+            std::fprintf(stderr, "pictavo: Preview Show plays %lld ms after the command\n",
+                         static_cast<long long>(Ms));
+        emit ShowPreviewPlaying(Ms);
+    });
     TPublishEnvironment Environment;
     Environment.ProgramFolder = Environment_.ProgramFolder;
     Environment.SettingsFile = Environment_.SettingsFile;
@@ -41,17 +51,14 @@ void TMainForm::ShowComposed() {
     Composer_ = nullptr;
     Composer->deleteLater();
     if (!Composer->Done()) {
+        if (ShowPreview_) ShowPreview_->deleteLater();
+        ShowPreview_ = nullptr;
         if (!Composer->Error().isEmpty()) Dialogs_->Message(Composer->Error(), TMessageIcon::Error);
         return;
     }
-    ShowPreview_ = new TShowPreviewForm(Composer->TakeFolder(), Composer->MovieFile(), Composer->StageSize(),
-                                        Environment_.MakeScreen, this);
-    connect(ShowPreview_->Screen(), &TMovieScreen::Playing, this, [this] {
-        const qint64 Ms = PreviewClock_.elapsed();
-        if (!qEnvironmentVariableIsEmpty("PICTAVO_PLAYER_LOG"))
-            std::fprintf(stderr, "pictavo: Preview Show plays %lld ms after the command\n",
-                         static_cast<long long>(Ms));
-        emit ShowPreviewPlaying(Ms);
-    });
-    ShowPreview_->show();
+    if (!qEnvironmentVariableIsEmpty("PICTAVO_PLAYER_LOG"))
+        std::fprintf(stderr, "pictavo: Preview Show composed %lld ms after the command\n",
+                     static_cast<long long>(PreviewClock_.elapsed()));
+    if (ShowPreview_)
+        ShowPreview_->Play(Composer->TakeFolder(), Composer->MovieFile(), Composer->StageSize());
 }

@@ -86,5 +86,20 @@ window.pictavo = (() => {
         }
     }
 
-    return { play, stop };
+    // An empty movie of one frame: playing it has the player's WebAssembly compiled before a real movie comes.
+    const EMPTY = new Uint8Array([0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 0x19, 1, 0, 0x40, 0x00, 0x00, 0x00]);
+
+    async function warm() {
+        const player = window.RufflePlayer.newest().createPlayer();
+        player.style.cssText = 'position: absolute; width: 1px; height: 1px; visibility: hidden;';
+        document.body.appendChild(player);
+        try {
+            await player.ruffle().load({ data: EMPTY, swfFileName: 'empty.swf' });
+        } catch (error) {
+            console.info(`The player could not be prepared: ${error}`);
+        }
+        player.remove();
+    }
+
+    return { play, stop, warm };
 })();

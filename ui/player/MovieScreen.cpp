@@ -21,6 +21,7 @@ class TWebMovieScreen : public TMovieScreen {
     }
     void PlayFile(const QString& Path) override { Player_->PlayFile(Path); }
     void Stop() override { Player_->Stop(); }
+    void Prepare() override { Player_->Warm(); }
 
   private:
     TRufflePlayer* Player_;

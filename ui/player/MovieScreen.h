@@ -12,6 +12,8 @@ class TMovieScreen : public QWidget {
     // Plays the movie file from its start; what played before stops.
     virtual void PlayFile(const QString& Path) = 0;
     virtual void Stop() = 0;
+    // Gets ready for a movie that comes later, so that it starts sooner.
+    virtual void Prepare() {}
 
   signals:
     // The movie asked for last plays; Ms since it was asked for.

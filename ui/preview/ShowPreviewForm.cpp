@@ -6,10 +6,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-TShowPreviewForm::TShowPreviewForm(std::unique_ptr<QTemporaryDir> Folder, const QString& MovieFile,
-                                   QSize Stage, const TMovieScreenMaker& MakeScreen, QWidget* Parent)
+TShowPreviewForm::TShowPreviewForm(const TMovieScreenMaker& MakeScreen, QWidget* Parent)
     // a window of its own, beside the main window, not over it
-    : QWidget(Parent, Qt::Window), Folder_(std::move(Folder)), MovieFile_(MovieFile) {
+    : QWidget(Parent, Qt::Window) {
     setObjectName("showPreviewForm");
     setWindowTitle(tr("Preview Show"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -18,13 +17,20 @@ TShowPreviewForm::TShowPreviewForm(std::unique_ptr<QTemporaryDir> Folder, const 
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->addWidget(Screen_);
-    // the player scales the stage into a smaller window
-    if (const QScreen* Screen = Parent ? Parent->screen() : QGuiApplication::primaryScreen())
-        Stage = Stage.boundedTo(Screen->availableSize());
-    resize(Stage.isValid() ? Stage : QSize(640, 480));
     auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(Escape, &QShortcut::activated, this, &QWidget::close);
+    Screen_->Prepare();
+}
+
+void TShowPreviewForm::Play(std::unique_ptr<QTemporaryDir> Folder, const QString& MovieFile, QSize Stage) {
+    Folder_ = std::move(Folder);
+    MovieFile_ = MovieFile;
+    // the player scales the stage into a smaller window
+    if (const QScreen* Screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        Stage = Stage.boundedTo(Screen->availableSize());
+    resize(Stage.isValid() ? Stage : QSize(640, 480));
     Screen_->PlayFile(MovieFile_);
+    show();
 }
 
 TShowPreviewForm::~TShowPreviewForm() {

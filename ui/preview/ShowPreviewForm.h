@@ -3,7 +3,6 @@
 // the window. Escape closes it.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
@@ -13,9 +12,11 @@
 class TShowPreviewForm : public QWidget {
     Q_OBJECT
   public:
-    TShowPreviewForm(std::unique_ptr<QTemporaryDir> Folder, const QString& MovieFile, QSize Stage,
-                     const TMovieScreenMaker& MakeScreen, QWidget* Parent = nullptr);
+    TShowPreviewForm(const TMovieScreenMaker& MakeScreen, QWidget* Parent = nullptr);
     ~TShowPreviewForm() override;
+
+    // Shows the window and plays the movie; the folder is the movie's.
+    void Play(std::unique_ptr<QTemporaryDir> Folder, const QString& MovieFile, QSize Stage);
 
     TMovieScreen* Screen() const { return Screen_; }
     QString MovieFile() const { return MovieFile_; }
