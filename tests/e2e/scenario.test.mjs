@@ -1,7 +1,7 @@
 // A show made and published from the window under Xvfb, by mouse and keyboard only, then played as the
 // visitor of its page would: a photo's properties (the text "HELLO" added and dragged to the lower right, the
-// transition chosen with the picker), the Transition Effects tab's preview running, the show published as a
-// page into a folder that does not exist yet, the result screen's "View Flash Slideshow" handing the page's
+// transition chosen with the picker), the options set to 800 x 600 with a background colour (the working
+// copies rebuilt), the show published as a page into a folder that does not exist yet, the result screen's "View Flash Slideshow" handing the page's
 // address to the desktop, and that page opened in headless Chromium: the photos at the movie's size, HELLO
 // where it was placed, the transition running, no player error. PICTAVO_E2E_SHOTS=FOLDER keeps the screenshots.
 import { after, before, test } from 'node:test';
@@ -14,6 +14,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { XDisplay, eventually, findBlock, findColour, near } from './lib/xdisplay.mjs';
 import { launchBrowser, settle } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
+import { summarizeSwfFile } from './lib/swfparse.mjs';
 import { waitForPlayer, watchLog } from './published-page.mjs';
 
 const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
@@ -25,6 +26,8 @@ if (shots) mkdirSync(shots, { recursive: true });
 
 const COLOURS = { red: [220, 30, 30], green: [30, 170, 40], blue: [30, 40, 220] };
 const SILVER = [192, 192, 192];
+const BACKGROUND = [0x30, 0x60, 0xa0];
+const STAGE = { width: 800, height: 600 };
 const SCREEN = { width: 1280, height: 1024 };
 const WINDOW = { width: 1270, height: 1000 };
 const STRIP = { top: 700, bottom: WINDOW.height - 30 };
@@ -120,6 +123,38 @@ test('a show edited, published as a page and viewed, all from the window', { tim
     x.click(...at(712, 384));
     await eventually(() => !x.windows().some((w) => w.title === 'Photo Properties') || null, { what: 'the properties to close' });
 
+    // the options: the tool bar's "Options"
+    x.click(587, 47);
+    const options = await x.waitForWindow('Options', { child: app });
+    await sleep(500);
+    const inOptions = (dx, dy) => [options.x + dx, options.y + dy];
+    for (const [field, value] of [[[175, 80], '800'], [[360, 80], '600']]) {
+        x.click(...inOptions(...field));
+        x.key('ctrl+a');
+        x.type(value);
+    }
+    x.click(...inOptions(168, 103));
+    const chooser = await x.waitForWindow(/Select Colou?r/, { child: app });
+    await sleep(500);
+    x.click(chooser.x + 395, chooser.y + 347);
+    x.key('ctrl+a');
+    x.type('#3060a0');
+    x.click(chooser.x + 391, chooser.y + 381);
+    await eventually(() => !x.windows().some((w) => /Select Colou?r/.test(w.title)) || null, { what: 'the colour chooser to close' });
+    await eventually(() => findColour(shot('options-set'), BACKGROUND, { left: options.x + 150, top: options.y + 95, right: options.x + 186, bottom: options.y + 111, tolerance: 8 }),
+        { what: 'the swatch in the chosen colour' });
+    x.click(...inOptions(212, 380));
+    // a new size rebuilds the working copies, with progress; then the window is free again
+    await eventually(() => !x.windows().some((w) => w.title === 'Options') || null, { what: 'the options to close' });
+    await eventually(async () => {
+        await sleep(500);
+        shot('options-applied');
+        return !x.windows().some((w) => w.title === 'Pictavo' && w.width > 100 && w.width < 500) || null;
+    }, { what: 'the working copies to be rebuilt', timeoutMs: 20_000 }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(x.windows())}`); });
+    const ini = readFileSync(project, 'latin1');
+    assert.match(ini, /Width=800\r\n/);
+    assert.match(ini, /Height=600\r\n/);
+
     // the Publish tab
     x.click(272, 94);
     await sleep(800);
@@ -141,7 +176,7 @@ test('a show edited, published as a page and viewed, all from the window', { tim
         x.click(publishing.x + 148, publishing.y + 96);
         await sleep(1500);
         return null;
-    }, { what: 'the address handed to the desktop' });
+    }, { what: 'the address handed to the desktop' }).catch((e) => { throw new Error(`${e.message}\n${app.log}`); });
     assert.match(url, /^http:\/\/(127\.0\.0\.1|localhost):\d+\/.*photos\.html$/);
 
     // the page in a browser, while the window still serves it
@@ -151,7 +186,10 @@ test('a show edited, published as a page and viewed, all from the window', { tim
         const log = watchLog(page);
         await page.goto(url);
         const { box } = await waitForPlayer(page);
-        assert.deepEqual([Math.round(box.width), Math.round(box.height)], [640, 480], 'the movie at its size');
+        assert.deepEqual([Math.round(box.width), Math.round(box.height)], [STAGE.width, STAGE.height], 'the movie at its size');
+        const movie = summarizeSwfFile(path.join(output, 'photos.swf'));
+        const background = movie.tags.find((t) => t.code === 9);
+        assert.match(JSON.stringify(background), /3060a0/i, 'the chosen background colour');
         // without a graphics card the player covers itself with a hint on the first hover; a user closes it
         await page.mouse.move(box.x + 5, box.y + 5);
         await page.evaluate(() => {
@@ -159,23 +197,25 @@ test('a show edited, published as a page and viewed, all from the window', { tim
             e?.shadowRoot?.getElementById('hardware-acceleration-modal')?.classList.add('hidden');
         });
         const look = async (name) => {
-            const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: 640, height: 480 } });
+            const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: STAGE.width, height: STAGE.height } });
             if (shots) writeFileSync(path.join(shots, `scenario-page-${name}.png`), png);
             const { width, rgba } = decodePng(png);
             return (px, py) => [...rgba.subarray((py * width + px) * 4, (py * width + px) * 4 + 3)];
         };
-        // the first photo with HELLO where it was placed: white letters there, red around
+        // the first photo with HELLO where it was placed: white letters there, red around. A text's place is kept
+        // in the pixels of the working copy it was placed on (640 x 480); the 800 x 600 copy centres the photo in
+        // a border and draws the text at those same pixels.
         const [hx, hy] = [Math.round(textAt[0] * 640), Math.round(textAt[1] * 480)];
         await eventually(async () => {
             const at = await look('first');
-            if (!near(at(100, 100), COLOURS.red, 40)) return null;
+            if (!near(at(STAGE.width / 2, 150), COLOURS.red, 40)) return null;
             let white = 0;
             for (let yy = hy - 15; yy <= hy + 15; yy++) for (let xx = hx - 40; xx <= hx + 40; xx++) if (near(at(xx, yy), [255, 255, 255], 40)) white++;
             return white > 30 || null;
         }, { what: 'HELLO on the first photo where it was placed', timeoutMs: 60_000 });
         // the chosen transition runs: the picture dips to black, then the second photo comes
-        await eventually(async () => near((await look('dip'))(320, 240), [0, 0, 0], 40) || null, { what: 'the dip to black', timeoutMs: 30_000 });
-        await eventually(async () => near((await look('second'))(320, 240), COLOURS.green, 40) || null, { what: 'the second photo', timeoutMs: 30_000 });
+        await eventually(async () => near((await look('dip'))(STAGE.width / 2, STAGE.height / 2), [0, 0, 0], 40) || null, { what: 'the dip to black', timeoutMs: 30_000 });
+        await eventually(async () => near((await look('second'))(STAGE.width / 2, STAGE.height / 2), COLOURS.green, 40) || null, { what: 'the second photo', timeoutMs: 30_000 });
         await settle(page);
         // the browser asks every server for an icon, which the window's page server does not have: a 404 that
         // no request of the page's own accounts for (those are logged with their address) is that one
