@@ -1,12 +1,14 @@
 // A show made and published from the window under Xvfb, by mouse and keyboard only, then played as the
-// visitor of its page would: a photo's properties (the text "HELLO" added and dragged to the lower right, the
-// transition chosen with the picker), the options set to 800 x 600 with a background colour (the working
-// copies rebuilt), the show published as a page into a folder that does not exist yet, the result screen's "View Flash Slideshow" handing the page's
-// address to the desktop, and that page opened in headless Chromium: the photos at the movie's size, HELLO
-// where it was placed, the transition running, no player error. PICTAVO_E2E_SHOTS=FOLDER keeps the screenshots.
+// visitor of its page would: the song played with its marquee moving; a photo's properties (the text "HELLO"
+// added and dragged to the lower right, the transition chosen with the picker); the options set to 800 x 600
+// with a background colour (the working copies rebuilt); the Transition Effects tab's preview running; the
+// show published as a page into a folder that does not exist yet; the result screen's "View Flash Slideshow"
+// handing the page's address to the desktop; and that page opened in headless Chromium: the photos at the
+// movie's size, HELLO where it was placed, the transition running, no player error.
+// PICTAVO_E2E_SHOTS=FOLDER keeps the screenshots.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -33,7 +35,7 @@ const WINDOW = { width: 1270, height: 1000 };
 const STRIP = { top: 700, bottom: WINDOW.height - 30 };
 const PLAYER_TIMEOUT = 120_000;
 
-let x;
+let x, sound;
 const settings = path.join(dir, 'pictavo.ini');
 const project = path.join(dir, 'show.pvs');
 const output = path.join(dir, 'published', 'new folder');
@@ -41,6 +43,26 @@ const opened = path.join(dir, 'opened.txt');
 
 function shot(name) {
     return x.screenshot(shots ? path.join(shots, `scenario-${name}.png`) : undefined);
+}
+
+// How many pixels of a region differ by more than a little between two screenshots.
+function changed(a, b, region) {
+    let count = 0;
+    for (let y = region.top; y < region.bottom; y += 2)
+        for (let xx = region.left; xx < region.right; xx += 2)
+            if (a.at(xx, y).some((v, i) => Math.abs(v - b.at(xx, y)[i]) > 30)) count++;
+    return count;
+}
+
+// The coloured pixels of a region: a movie's picture, not white, grey or black.
+function coloured(s, region) {
+    let count = 0;
+    for (let y = region.top; y < region.bottom; y += 2)
+        for (let xx = region.left; xx < region.right; xx += 2) {
+            const p = s.at(xx, y);
+            if (Math.max(...p) - Math.min(...p) > 60) count++;
+        }
+    return count;
 }
 
 before(async () => {
@@ -55,12 +77,23 @@ before(async () => {
         execFileSync('convert', ['-size', '640x480', `xc:rgb(${rgb.join(',')})`, '-quality', '95', file]);
         return file;
     });
-    execFileSync(pictavo, ['new', project, ...photos], { env: { ...process.env, PICTAVO_SETTINGS: settings, HOME: path.join(dir, 'home') } });
+    const song = path.join(dir, 'photos', 'song.wav');
+    execFileSync('sox', ['-n', '-r', '22050', '-c', '1', '-b', '16', song, 'synth', '20', 'sine', '440']);
+    execFileSync(pictavo, ['new', project, ...photos, '--music', song], { env: { ...process.env, PICTAVO_SETTINGS: settings, HOME: path.join(dir, 'home') } });
+    // a sound server of the test's own with a null output: the song plays without a sound card
+    mkdirSync(path.join(dir, 'sound'), { mode: 0o700 });
+    const sandbox = { HOME: path.join(dir, 'sound'), XDG_RUNTIME_DIR: path.join(dir, 'sound'), XDG_CONFIG_HOME: path.join(dir, 'sound') };
+    sound = spawn('pulseaudio', ['--daemonize=no', '--system=no', '-n', '--exit-idle-time=-1', '--use-pid-file=no',
+        '--disable-shm=yes', '--high-priority=no', '--realtime=no', '--log-level=warning',
+        `--load=module-native-protocol-unix socket=${path.join(dir, 'sound', 'native')} auth-anonymous=1`,
+        '--load=module-null-sink sink_name=pictavo_e2e'], { stdio: 'ignore', env: { ...process.env, ...sandbox } });
+    await eventually(() => existsSync(path.join(dir, 'sound', 'native')) || null, { what: 'the sound server', timeoutMs: 20_000 });
     x = await XDisplay.start(SCREEN);
 });
 
 after(() => {
     x?.close();
+    sound?.kill('SIGKILL');
     if (!process.env.PICTAVO_KEEP) rmSync(dir, { recursive: true, force: true });
 });
 
@@ -71,12 +104,35 @@ test('a show edited, published as a page and viewed, all from the window', { tim
         HOME: path.join(dir, 'home'),
         XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
         TMPDIR: path.join(dir, 'tmp'),
+        PULSE_SERVER: `unix:${path.join(dir, 'sound', 'native')}`,
     });
     await x.waitForWindow('Pictavo - show.pvs', { child: app });
-    const placeholder = await eventually(() => findBlock(shot('start'), SILVER, { width: 100, height: 100, left: 0, top: STRIP.top, right: 800, bottom: STRIP.bottom }),
-        { what: 'the placeholder tile' });
-    const origin = [placeholder.left - 3 - 182 * 3, placeholder.top - 5];
+    // the placeholder after the three photos marks where the strip's content starts; the photos show once loaded
+    let origin;
+    await eventually(() => {
+        const s = shot('start');
+        const placeholder = findBlock(s, SILVER, { width: 100, height: 100, left: 182 * 3, top: STRIP.top, right: 900, bottom: STRIP.bottom });
+        if (!placeholder) return null;
+        origin = [placeholder.left - 3 - 182 * 3, placeholder.top - 5];
+        return near(s.at(origin[0] + 67, origin[1] + 49), COLOURS.red, 40) || null;
+    }, { what: 'the strip with its three photos' });
     const photoAt = (k) => [origin[0] + 3 + 182 * k + 64, origin[1] + 5 + 44];
+
+    // the song played (Music > Play with its entry selected): the marquee moves along status panel 1
+    x.click(origin[0] + 3 + 119, origin[1] + 145 + 14);
+    await sleep(300);
+    x.key('alt+m');
+    await sleep(400);
+    x.key('p');
+    const marquee = { left: 310, top: WINDOW.height - 22, right: WINDOW.width - 10, bottom: WINDOW.height - 2 };
+    const before = await eventually(() => {
+        const s = shot('marquee');
+        return findColour(s, [0, 0, 0], { ...marquee, tolerance: 90 }) ? s : null;
+    }, { what: 'the marquee' });
+    await eventually(async () => {
+        await sleep(500);
+        return changed(before, shot('marquee-later'), marquee) > 20 || null;
+    }, { what: 'the marquee to move', timeoutMs: 20_000 });
 
     // the first photo's properties: a double click on its tile
     x.move(...photoAt(0));
@@ -154,6 +210,18 @@ test('a show edited, published as a page and viewed, all from the window', { tim
     const ini = readFileSync(project, 'latin1');
     assert.match(ini, /Width=800\r\n/);
     assert.match(ini, /Height=600\r\n/);
+
+    // the Transition Effects tab: the selected effect's preview runs in the panel on the right
+    x.click(171, 94);
+    const panelRegion = { left: WINDOW.width - 300, top: 120, right: WINDOW.width - 10, bottom: 660 };
+    const preview = await eventually(() => {
+        const s = shot('transition-preview');
+        return coloured(s, panelRegion) > 2000 ? s : null;
+    }, { what: 'the preview of the selected effect', timeoutMs: PLAYER_TIMEOUT });
+    await eventually(async () => {
+        await sleep(300);
+        return changed(preview, shot('transition-preview-later'), panelRegion) > 300 || null;
+    }, { what: 'the preview to change as the effect runs', timeoutMs: 20_000 });
 
     // the Publish tab
     x.click(272, 94);
