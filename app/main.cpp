@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "MainForm.h"
 #include "Project.h"
+#include "RufflePlayer.h"
 #include "Settings.h"
 #include "forms/SplashForm.h"
 
@@ -16,7 +17,8 @@ namespace {
 // The explorer's folder on a first start: the user's pictures folder, else the home folder.
 QString PicturesFolder() {
     QString Folder = QString::fromStdString(UserFolder("PICTURES"));
-    if (Folder.isEmpty() || !QDir(Folder).exists()) Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (Folder.isEmpty() || !QDir(Folder).exists())
+        Folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists()) Folder = QDir::homePath();
     return Folder;
 }
@@ -26,6 +28,8 @@ QString PicturesFolder() {
 int main(int Argc, char** Argv) {
     if (IsCommandLine(Argc, Argv)) return RunCommandLine(Argc, Argv);
 
+    // the transition preview and the show preview play movies in the web player
+    PrepareRufflePlayer();
     QApplication App(Argc, Argv);
     App.setApplicationName("Pictavo");
     App.setDesktopFileName("pictavo");

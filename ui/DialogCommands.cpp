@@ -46,7 +46,9 @@ void TMainForm::EditProperties() {
 
 void TMainForm::ChangeTransition() {
     QString Glyph;
-    if (!PickTransition(this, QString::fromStdString(Environment_.ProgramFolder), Glyph)) return;
+    // the window's own dialogs would title the picker's message with the window's caption
+    if (!PickTransition(this, QString::fromStdString(Environment_.ProgramFolder), Glyph, OwnDialogs_ ? nullptr : Dialogs_))
+        return;
     ApplyTransitionNamed(QFileInfo(Glyph).completeBaseName());
 }
 

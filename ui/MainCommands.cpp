@@ -142,6 +142,11 @@ void TMainForm::CreateCommands() {
         });
         Create->addAction(A);
     }
+    Create->addSeparator();
+    QAction* PreviewCommand = AddCommand("mniPreviewShow", tr("&Preview Show"),
+                                         tr("Play the slideshow in a window without publishing it"),
+                                         &M::PreviewShow, "media-playback-start", QKeySequence(Qt::Key_F9));
+    Create->addAction(PreviewCommand);
 
     QMenu* Options = menuBar()->addMenu(tr("&Options"));
     QAction* OptionsCommand = AddCommand("mniOptions", tr("&Options..."), tr("Options"), nullptr, "preferences-system");
@@ -199,6 +204,9 @@ void TMainForm::CreateCommands() {
     QAction* PublishButton = AddCommand("tbnPublish", tr("Publish"), tr("Publish flash slideshow"), nullptr, "document-export");
     connect(PublishButton, &QAction::triggered, this, [this] { ShowTab(2); });
     ToolBar_->addAction(PublishButton);
+    ToolBar_->addAction(AddCommand("tbnPreviewShow", tr("Preview"),
+                                   tr("Play the slideshow in a window without publishing it"), &M::PreviewShow,
+                                   "media-playback-start"));
     ToolBar_->addSeparator();
     QAction* OptionsButton = AddCommand("tbnOptions", tr("Options"), tr("Options"), nullptr, "preferences-system");
     ToolBar_->addAction(OptionsButton);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,7 +26,9 @@
 #include "publish/PublishTab.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
+#include "preview/ShowComposer.h"
 #include "transitions/TransitionList.h"
+#include "transitions/TransitionPreview.h"
 
 namespace {
 
@@ -51,6 +54,8 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     }
     if (!Environment_.Dialogs) OwnDialogs_ = std::make_unique<TQtDialogs>(this);
     Dialogs_ = Environment_.Dialogs ? Environment_.Dialogs : OwnDialogs_.get();
+    if (!Environment_.MakeScreen)
+        Environment_.MakeScreen = WebMovieScreens(QString::fromStdString(Environment_.ProgramFolder));
     Project_ = std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
                                           Environment_.ProgramFolder, Environment_.WorkFolder);
     Pages_ = new TPageServer(this);
@@ -71,6 +76,8 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
 }
 
 TMainForm::~TMainForm() {
+    // a show being composed reads the project: it ends first
+    delete Composer_;
     // the strip and the explorer go before the project they show
     delete Strip_;
     Strip_ = nullptr;
@@ -88,16 +95,19 @@ void TMainForm::CreateLayout() {
 
     auto* TransitionsTab = new QWidget;
     Transitions_ = new TTransitionList;
-    PreviewPanel_ = new QWidget;
-    PreviewPanel_->setObjectName("previewPanel");
-    PreviewPanel_->setFixedWidth(296);
-    PreviewPanel_->setAutoFillBackground(true);
-    QPalette White = PreviewPanel_->palette();
-    White.setColor(QPalette::Window, Qt::white);
-    PreviewPanel_->setPalette(White);
+    Preview_ = new TTransitionPreview(QString::fromStdString(Environment_.ProgramFolder) + "Transitions/",
+                                      Environment_.MakeScreen);
+    Preview_->setFixedWidth(296);
+    auto* PreviewFrame = new QFrame;
+    PreviewFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* FrameLayout = new QVBoxLayout(PreviewFrame);
+    FrameLayout->setContentsMargins(1, 1, 1, 1);
+    FrameLayout->addWidget(Preview_);
+    connect(Transitions_, &QListWidget::itemSelectionChanged, this,
+            [this] { Preview_->ShowEffect(Transitions_->SelectedEffect()); });
     auto* TransitionsLayout = new QHBoxLayout(TransitionsTab);
     TransitionsLayout->addWidget(Transitions_, 1);
-    TransitionsLayout->addWidget(PreviewPanel_);
+    TransitionsLayout->addWidget(PreviewFrame);
     Tabs_->addTab(TransitionsTab, tr("&Transition Effects "));
 
     PublishTab_ = new TPublishTab;

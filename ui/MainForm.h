@@ -4,6 +4,7 @@
 // closes projects. The strip's commands are in StripCommands.cpp, the menus and tool bars in MainCommands.cpp.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "Project.h"
 #include "forms/ProgressForm.h"
 #include "forms/UserDialogs.h"
+#include "player/MovieScreen.h"
 
 class QLabel;
 class QMenu;
@@ -26,6 +28,9 @@ class TSlideStrip;
 class TTransitionList;
 class TFlashForm;
 class TPageServer;
+class TShowComposer;
+class TShowPreviewForm;
+class TTransitionPreview;
 struct TSlideshowOptions;
 
 // What the window needs from its surroundings; tests put their own in.
@@ -36,6 +41,7 @@ struct TMainFormEnvironment {
     TPictureTool* Pictures = nullptr;     // the working copies' maker; the window's own when null
     TUserDialogs* Dialogs = nullptr;      // the questions and choosers; Qt's when null
     QString PicturesFolder;               // the explorer's folder on a first start
+    TMovieScreenMaker MakeScreen;         // the movie players; the web player of ProgramFolder when null
 };
 
 class TMainForm : public QMainWindow, public TProjectWindow {
@@ -52,6 +58,9 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     TFileExplorer* Explorer() const { return Explorer_; }
     TSlideStrip* Strip() const { return Strip_; }
     TTransitionList* Transitions() const { return Transitions_; }
+    TTransitionPreview* Preview() const { return Preview_; }
+    // The show's preview window while it is open.
+    TShowPreviewForm* ShowPreview() const;
     QTabWidget* Tabs() const { return Tabs_; }
     TPublishTab* PublishTab() const { return PublishTab_; }
     QToolBar* StripBar() const { return StripBar_; }
@@ -115,10 +124,15 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // The publishing dialog with these options; true when it finished.
     bool RunPublishing(const TSlideshowOptions& Options);
     TPageServer& Pages() { return *Pages_; }
+    // "Preview Show": the show composed into a temporary file, with progress, then played in a window of its
+    // own (PreviewCommands.cpp).
+    void PreviewShow();
 
   signals:
     // The window was shown for the first time and has applied its settings.
     void FirstShown();
+    // The show's preview plays; Ms since the command.
+    void ShowPreviewPlaying(qint64 Ms);
 
   protected:
     void showEvent(QShowEvent* Event) override;
@@ -154,6 +168,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     std::string ChooseProjectFile(bool ForSaving);
     void LayoutMusicLine();
     void ApplyTransitionNamed(const QString& Name);
+    void ShowComposed();
     bool Busy() const { return Busy_; }
 
     TMainFormEnvironment Environment_;
@@ -167,7 +182,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     QTabWidget* Tabs_ = nullptr;
     TFileExplorer* Explorer_ = nullptr;
     TTransitionList* Transitions_ = nullptr;
-    QWidget* PreviewPanel_ = nullptr;
+    TTransitionPreview* Preview_ = nullptr;
     TPublishTab* PublishTab_ = nullptr;
     QWidget* StripArea_ = nullptr;
     TSlideStrip* Strip_ = nullptr;
@@ -179,6 +194,9 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     TProgress Progress_;
     QPointer<TFlashForm> Splash_;
     TPageServer* Pages_ = nullptr;  // the published pages viewed from here
+    TShowComposer* Composer_ = nullptr;  // while a show is composed for its preview
+    QPointer<TShowPreviewForm> ShowPreview_;
+    QElapsedTimer PreviewClock_;
     QString Argument_;
     bool Shown_ = false;
     bool Busy_ = false;

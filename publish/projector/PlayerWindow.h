@@ -1,19 +1,16 @@
-// The projector's window: the player page in a web view of the movie's size, full screen on the movie's
-// request.
+// The projector's window: the player widget with the web player built in, of the movie's size, full screen on
+// the movie's request.
 #pragma once
 
 #include <QByteArray>
 #include <QRect>
-#include <QWebEngineView>
 
 #include "AppendedMovie.h"
+#include "RufflePlayer.h"
 
-class QWebEngineProfile;
-
-class TPlayerWindow : public QWebEngineView {
+class TPlayerWindow : public TRufflePlayer {
   public:
     TPlayerWindow(QByteArray Movie, const TMovieFrame& Frame, const QString& Title);
-    ~TPlayerWindow() override;
 
   private:
     void FSCommand(const QString& Command, const QString& Args);
@@ -21,5 +18,4 @@ class TPlayerWindow : public QWebEngineView {
     void LeaveFullScreen();
 
     QRect NormalGeometry_;
-    QWebEngineProfile* Profile_;
 };

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStringList>
 
 #include <unistd.h>
 
@@ -12,29 +11,9 @@
 
 #include "AppendedMovie.h"
 #include "PlayerWindow.h"
-#include "ProjectorScheme.h"
+#include "RufflePlayer.h"
 
 namespace {
-// Chromium's sandbox refuses to run as root, and a bare X server such as Xvfb has no GPU to speak of; the
-// flags those need are added then, and only then, to whatever the user set.
-void PrepareChromium() {
-    QStringList Flags =
-        QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(' ', Qt::SkipEmptyParts);
-    const auto Add = [&Flags](const QString& Flag) {
-        if (!Flags.contains(Flag)) Flags << Flag;
-    };
-    const bool Root = geteuid() == 0;
-    const bool BareX = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                       qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP") &&
-                       qEnvironmentVariableIsEmpty("XDG_SESSION_TYPE");
-    if (Root) Add("--no-sandbox");
-    if (Root || BareX) Add("--disable-gpu");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", Flags.join(' ').toLocal8Bit());
-    // The engine's report of its graphics set-up is for developers, not for whoever plays a slideshow.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
-}
-
 // Errors go to the standard error stream; a projector started from the desktop also shows them in a box.
 // PICTAVO_NO_DIALOGS keeps scripts and tests free of boxes.
 int Fail(int& argc, char** argv, const QString& Message, int ExitCode) {
@@ -74,8 +53,7 @@ int main(int argc, char* argv[]) {
         return Fail(argc, argv, QString("The movie cannot be played: ") + Error.what(), 1);
     }
 
-    PrepareChromium();
-    TProjectorScheme::Register();
+    PrepareRufflePlayer();
     QApplication App(argc, argv);
     App.setApplicationName("FlashPlayer");
     TPlayerWindow Window(

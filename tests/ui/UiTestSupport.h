@@ -17,6 +17,7 @@
 
 #include "MainForm.h"
 #include "forms/UserDialogs.h"
+#include "player/MovieScreen.h"
 
 namespace uitest {
 
@@ -74,6 +75,21 @@ struct TScriptedDialogs : TUserDialogs {
     }
 };
 
+// A movie screen that writes down what it is asked to play, in place of the web player; it "plays" as soon as
+// the event loop turns.
+struct TFakeScreen : TMovieScreen {
+    using TMovieScreen::TMovieScreen;
+    QStringList Played;
+    int Stops = 0;
+    void PlayFile(const QString& Path) override {
+        Played << Path;
+        QTimer::singleShot(0, this, [this] { emit Playing(0); });
+    }
+    void Stop() override { ++Stops; }
+};
+
+inline TMovieScreen* MakeFakeScreen(QWidget* Parent) { return new TFakeScreen(Parent); }
+
 // A folder of its own for each test, removed afterwards.
 class TSandbox {
   public:
@@ -119,6 +135,7 @@ struct TWindowFixture : ::testing::Test {
         E.SettingsFile = Box.Bytes("pictavo.ini");
         E.Dialogs = &Dialogs;
         E.PicturesFolder = Box.Path("Pictures");
+        E.MakeScreen = MakeFakeScreen;
         QDir().mkpath(Box.Path("Pictures"));
         return E;
     }

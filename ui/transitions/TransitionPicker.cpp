@@ -2,19 +2,23 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "TransitionList.h"
+#include "forms/UserDialogs.h"
 
-TTransitionSelectForm::TTransitionSelectForm(const QString& Folder, QWidget* Parent) : QDialog(Parent) {
+TTransitionSelectForm::TTransitionSelectForm(const QString& Folder, QWidget* Parent, TUserDialogs* Dialogs)
+    : QDialog(Parent) {
+    if (!Dialogs) OwnDialogs_ = std::make_unique<TQtDialogs>(this);
+    Dialogs_ = Dialogs ? Dialogs : OwnDialogs_.get();
     setObjectName("transitionSelectForm");
     setWindowTitle(tr("Select transition effect"));
     resize(696, 480);
-    auto* Prompt = new QLabel(
-        tr("Please select a transition effect and click \"OK\" button, or just double click the transition effect icon:"));
+    auto* Prompt =
+        new QLabel(tr("Please select a transition effect and click \"OK\" button, or just double click the "
+                      "transition effect icon:"));
     Prompt->setWordWrap(true);
     List_ = new TTransitionList;
     List_->setDragEnabled(false);
@@ -39,17 +43,20 @@ TTransitionSelectForm::TTransitionSelectForm(const QString& Folder, QWidget* Par
     Layout->addLayout(Middle, 1);
 }
 
+TTransitionSelectForm::~TTransitionSelectForm() = default;
+
 void TTransitionSelectForm::Confirm() {
     if (List_->SelectedEffect().isEmpty()) {
-        QMessageBox::information(this, windowTitle(), tr("Please select a transition effect firstly."));
+        Dialogs_->Message(tr("Please select a transition effect firstly."), TMessageIcon::Information);
         return;
     }
     accept();
 }
 
-bool PickTransition(QWidget* Parent, const QString& ProgramFolder, QString& GlyphPath) {
+bool PickTransition(QWidget* Parent, const QString& ProgramFolder, QString& GlyphPath,
+                    TUserDialogs* Dialogs) {
     const QString Folder = ProgramFolder + "Transitions/";
-    QPointer<TTransitionSelectForm> Picker = new TTransitionSelectForm(Folder, Parent);
+    QPointer<TTransitionSelectForm> Picker = new TTransitionSelectForm(Folder, Parent, Dialogs);
     const bool Confirmed = Picker->exec() == QDialog::Accepted && Picker;
     if (Confirmed) GlyphPath = Folder + Picker->List()->SelectedEffect() + ".bmp";
     delete Picker;

@@ -2,22 +2,30 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 class TTransitionList;
+class TUserDialogs;
 
 class TTransitionSelectForm : public QDialog {
     Q_OBJECT
   public:
-    // Folder: the Transitions folder, ending with "/".
-    TTransitionSelectForm(const QString& Folder, QWidget* Parent = nullptr);
+    // Folder: the Transitions folder, ending with "/". Dialogs: who tells the user; Qt's boxes, titled with
+    // the dialog's caption, when null.
+    TTransitionSelectForm(const QString& Folder, QWidget* Parent = nullptr, TUserDialogs* Dialogs = nullptr);
+    ~TTransitionSelectForm() override;
     TTransitionList* List() const { return List_; }
     // "OK": without a selected effect it says so and stays open.
     void Confirm();
 
   private:
     TTransitionList* List_ = nullptr;
+    std::unique_ptr<TUserDialogs> OwnDialogs_;
+    TUserDialogs* Dialogs_ = nullptr;
 };
 
-// Shows the picker; true when an effect was confirmed, and then GlyphPath is the Transitions folder + its name
+// Shows the picker; true when an effect was confirmed, and then GlyphPath is the Transitions folder + its
+// name
 // + ".bmp". GlyphPath is not used to preselect anything.
-bool PickTransition(QWidget* Parent, const QString& ProgramFolder, QString& GlyphPath);
+bool PickTransition(QWidget* Parent, const QString& ProgramFolder, QString& GlyphPath,
+                    TUserDialogs* Dialogs = nullptr);

@@ -1,0 +1,64 @@
+// "Preview Show": the project's show composed into a temporary file with the publishing pipeline, with the
+// progress window, then played in a window of its own. The output folder and the settings stay as they were.
+#include "MainForm.h"
+#include "preview/ShowComposer.h"
+#include "preview/ShowPreviewForm.h"
+
+#include <cstdio>
+
+TShowPreviewForm* TMainForm::ShowPreview() const {
+    // made hidden when composing starts, it is the preview once it shows
+    return ShowPreview_ && ShowPreview_->isVisible() ? ShowPreview_.data() : nullptr;
+}
+
+void TMainForm::PreviewShow() {
+    if (Busy_ || Composer_) return;
+    PreviewClock_.start();
+    if (Project_->PhotoCount() < 1) {
+        ShowMessage(publishtext::EmptyShow, TMessageKind::Information);
+        return;
+    }
+    StopMusic();
+    // one preview at a time: the new one shows the show as it is now
+    if (ShowPreview_) ShowPreview_->close();
+    // the player gets ready while the show is composed
+    ShowPreview_ = new TShowPreviewForm(Environment_.MakeScreen, this);
+    connect(ShowPreview_->Screen(), &TMovieScreen::Playing, this, [this] {
+        const qint64 Ms = PreviewClock_.elapsed();
+        if (!qEnvironmentVariableIsEmpty("PICTAVO_PLAYER_LOG"))
+            std::fprintf(stderr, "pictavo: Preview Show plays %lld ms after the command\n",
+                         static_cast<long long>(Ms));
+        emit ShowPreviewPlaying(Ms);
+    });
+    TPublishEnvironment Environment;
+    Environment.ProgramFolder = Environment_.ProgramFolder;
+    Environment.SettingsFile = Environment_.SettingsFile;
+    Composer_ = new TShowComposer(Project_->SlideList(), Project_->MusicList(), Project_->ProjectFile(),
+                                  std::move(Environment), this);
+    connect(Composer_, &TShowComposer::Progress, this, [this](const QString& Text, int Percent) {
+        if (!Composer_) return;
+        if (!Progress_.Show(Text, Percent) && Composer_) Composer_->Cancel();
+    });
+    connect(Composer_, &TShowComposer::Ended, this, &TMainForm::ShowComposed);
+    // the window is busy from here: the project stays as the worker reads it
+    Progress_.Show(publishtext::AnalyzingPhotos, 0);
+    if (!Composer_->Start()) ShowComposed();
+}
+
+void TMainForm::ShowComposed() {
+    Progress_.Hide();
+    TShowComposer* Composer = Composer_;
+    Composer_ = nullptr;
+    Composer->deleteLater();
+    if (!Composer->Done()) {
+        if (ShowPreview_) ShowPreview_->deleteLater();
+        ShowPreview_ = nullptr;
+        if (!Composer->Error().isEmpty()) Dialogs_->Message(Composer->Error(), TMessageIcon::Error);
+        return;
+    }
+    if (!qEnvironmentVariableIsEmpty("PICTAVO_PLAYER_LOG"))
+        std::fprintf(stderr, "pictavo: Preview Show composed %lld ms after the command\n",
+                     static_cast<long long>(PreviewClock_.elapsed()));
+    if (ShowPreview_)
+        ShowPreview_->Play(Composer->TakeFolder(), Composer->MovieFile(), Composer->StageSize());
+}
