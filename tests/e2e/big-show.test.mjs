@@ -38,10 +38,12 @@ async function attachedAtLast(m, withinMs) {
     }
 }
 
-/** Waits for the show's stop point, one second into the first photo, where the first photo stands. */
+/** Waits for the show's stop point, one second into the first photo, where the first photo stands. Ruffle takes
+ *  a while to take in 2000 slides and then plays a few frames a second; on a busy machine reaching the stop has
+ *  taken over 30 s, so the wait is long and only a show that never gets there fails. */
 async function stopsOnFirst(m, { width, height }) {
     while (!m.traces().includes('stop 1000')) {
-        assert.ok(Date.now() - m.startedAt < 30_000, `no stop: ${m.traces()}`);
+        assert.ok(Date.now() - m.startedAt < 120_000, `no stop: ${m.traces()}`);
         await m.waitMs(50);
     }
     const first = m.rgb(await m.pixel(width / 2, height / 4));
