@@ -101,8 +101,8 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
             Painter.restore();
             return;
         }
-        // Masks have hard edges, as the player's stencil gives them.
-        Painter.setRenderHint(QPainter::Antialiasing, false);
+        // The player smooths the edges of masks as it does those of shapes.
+        Painter.setRenderHint(QPainter::Antialiasing, true);
         Painter.setClipPath(Mask);
     }
     Painter.setTransform(Matrix);
