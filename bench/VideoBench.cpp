@@ -87,7 +87,7 @@ void BM_VideoOfAHundredPhotos(benchmark::State& State) {
     const TEntryList Slides = Strip(Copies());
     const fs::path Tune = BenchFolder() / "tune.wav";
     if (!fs::exists(Tune))
-        bench::Run("sox -n -r 44100 -c 2 " + bench::Quoted(Tune) + " synth 400 pinknoise vol 0.3");
+        bench::Run("sox -n -r 44100 -c 2 -b 16 " + bench::Quoted(Tune) + " synth 400 pinknoise vol 0.3");
     auto Song = std::make_unique<TSlideImageData>();
     Song->OriginalFile = Tune.string();
     Song->FileCaption = "06:40  tune.wav";
@@ -109,7 +109,8 @@ void BM_VideoOfAHundredPhotos(benchmark::State& State) {
         TSlideshowPublisher Publisher(Slides, Music, Options, Environment);
         Publisher.ReadOptions();
         std::unique_ptr<TSlideShowEngine> Engine = Publisher.BuildShow();
-        const TShowTimeline Timeline(Engine->Slides, Engine->Sounds, Engine->EndDuration, TShowEnding{});
+        const TShowTimeline Timeline(Engine->Slides, Publisher.VideoSounds(), Engine->EndDuration,
+                                     TShowEnding{});
         Engine.reset();
         std::vector<std::vector<TFileArtwork::TPicture>> Pictures;
         for (const auto& Files : Publisher.SlidePictures()) {
@@ -123,7 +124,12 @@ void BM_VideoOfAHundredPhotos(benchmark::State& State) {
         TStageRenderer Renderer(Timeline, Artwork, kWidth, kHeight, QColor(0, 0, 0));
         TVideoEncoder Encoder((BenchFolder() / "show.mp4").string(), Format);
         const int64_t TotalSamples = static_cast<int64_t>(VideoClock.FrameCount()) * 44100 / kFps;
-        TMusicMixer Mixer({{Tune.string(), 0, TotalSamples}}, 44100, TotalSamples, 2 * 44100);
+        std::vector<TMusicMixer::TPlacement> Plays;
+        for (const TSoundPlay& Play : Timeline.SoundPlays())
+            Plays.push_back({Publisher.SoundFiles()[static_cast<size_t>(Play.Sound)],
+                             static_cast<int64_t>(Play.Start * 44.1),
+                             static_cast<int64_t>(Play.Duration * 44.1)});
+        TMusicMixer Mixer(std::move(Plays), 44100, TotalSamples, 2 * 44100);
         std::vector<float> Block(2 * static_cast<size_t>(Encoder.SamplesPerBlock()));
         for (int64_t F = 0; F < VideoClock.FrameCount(); ++F) {
             const auto T0 = Clock::now();

@@ -163,6 +163,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     if (Strip.size() < 3 || !Strip.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
     SlidePictures_.clear();
     SoundFiles_.clear();
+    VideoSounds_.clear();
     const TSlideshowOptions& O = Options_;
     auto Engine = std::make_unique<TSlideShowEngine>(O.Width, O.Height, static_cast<uint8_t>(O.FrameRate));
     Engine->SetBackgroundColor(O.BackgroundColor);
@@ -243,7 +244,16 @@ void TSlideshowPublisher::AddMusic(TSlideShowEngine& Engine) {
         const std::string Length = MusicLengthOfCaption(Music->FileCaption);
         const int32_t Ms = Length.empty() ? 0 : ParseMusicLength(Length);
         if (Ms > 0) {
-            Engine.AddSound(Music->OriginalFile)->AddAction(ClampedMilliseconds(Time), Ms);
+            // A video decodes its music as it goes: the movie need not hold it.
+            TSSSound* Sound = nullptr;
+            if (Options_.PublishType == ptVideo) {
+                VideoSounds_.push_back(std::make_unique<TSSSound>());
+                Sound = VideoSounds_.back().get();
+                Sound->Index = static_cast<int32_t>(SoundFiles_.size());
+            } else {
+                Sound = Engine.AddSound(Music->OriginalFile);
+            }
+            Sound->AddAction(ClampedMilliseconds(Time), Ms);
             SoundFiles_.push_back(Music->OriginalFile);
             Time += Ms;
         }
@@ -420,7 +430,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
             MakeVideoCopies(Copies.Path(), Notes);
             std::unique_ptr<TSlideShowEngine> Engine = BuildShow(Outputs);
             const TShowTimeline Timeline(
-                Engine->Slides, Engine->Sounds, Engine->EndDuration,
+                Engine->Slides, VideoSounds_, Engine->EndDuration,
                 TShowEnding{Engine->Loop && Engine->ReplayCount == 0,
                             Engine->Loop ? static_cast<int32_t>(Engine->ReplayCount) : 0});
             Engine.reset();  // the movie's pictures are not needed for the video

@@ -104,10 +104,12 @@ class TSlideshowPublisher {
     TPublishResult Publish();
 
     const TSlideshowOptions& Options() const { return Options_; }
-    // Publish type video: the files of each slide's pictures, bottom first, by the slide's number, and the
-    // music file of each sound, as BuildShow added them.
+    // Publish type video: the files of each slide's pictures, bottom first, by the slide's number, the
+    // music file of each sound, and the sounds with their plays, as BuildShow made them (the engine gets
+    // no sounds then).
     const std::vector<std::vector<std::string>>& SlidePictures() const { return SlidePictures_; }
     const std::vector<std::string>& SoundFiles() const { return SoundFiles_; }
+    const TSSSoundList& VideoSounds() const { return VideoSounds_; }
     // The last progress message.
     const std::string& Status() const { return Status_; }
 
@@ -135,6 +137,7 @@ class TSlideshowPublisher {
     TEntryList VideoSlides_;
     std::vector<std::vector<std::string>> SlidePictures_;
     std::vector<std::string> SoundFiles_;
+    TSSSoundList VideoSounds_;
 };
 
 // Progress messages of a run.
