@@ -15,8 +15,8 @@
 // keep both pictures of every stop, PICTAVO_E2E_VERBOSE to print every stop's figures.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -195,4 +195,39 @@ test('a published video plays in the browser', async () => {
         await browser.close();
         server.close();
     }
+});
+
+// What the command says to video sizes and frame rates it cannot use, before it reads the project's photos.
+test('pictavo publish --type mp4 refuses unusable sizes and frame rates by name and rounds odd sizes', () => {
+    const settings = path.join(dir, 'cli-settings.ini');
+    writeFileSync(settings, '[Options]\r\nWidth=160\r\nHeight=120\r\nIsLoop=0\r\n');
+    const env = { ...process.env, PICTAVO_SETTINGS: settings };
+    const photo = path.join(dir, 'cli.jpg');
+    execFileSync('convert', ['-size', '160x120', 'plasma:red-blue', photo]);
+    const project = path.join(dir, 'cli.pvs');
+    execFileSync(path.join(bin, 'pictavo'), ['new', project, photo], { env, stdio: 'ignore' });
+    const out = path.join(dir, 'cli-out');
+    const publish = (...extra) =>
+        spawnSync(path.join(bin, 'pictavo'), ['publish', project, '--type', 'mp4', '--out', out, ...extra], { env, encoding: 'utf8' });
+    const refused = [
+        [['--video-size', '0x0'], /The video size 0 x 0 is too small/],
+        [['--video-size', '100000x100000'], /The video size 100000 x 100000 is too large/],
+        [['--fps', '0'], /The frame rate 0 cannot be used: a video has from 1 to 120 frames per second/],
+        [['--fps', '1000'], /The frame rate 1000 cannot be used/],
+    ];
+    for (const [args, message] of refused) {
+        const r = publish(...args);
+        assert.equal(r.status, 1, args.join(' '));
+        assert.match(r.stderr, message);
+        assert.equal(existsSync(path.join(out, 'cli.mp4')), false);
+    }
+    const wrong = publish('--video-size', 'big');
+    assert.equal(wrong.status, 2);
+    assert.match(wrong.stderr, /--video-size is WIDTHxHEIGHT, such as 1280x720/);
+    const odd = publish('--video-size', '161x121', '--fps', '10');
+    assert.equal(odd.status, 0, odd.stderr);
+    assert.match(odd.stderr, /H\.264 video needs even sizes: the video is made at 160 x 120 instead of 161 x 121/);
+    const probe = execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=width,height,r_frame_rate', '-of', 'csv=p=0',
+        path.join(out, 'cli.mp4')], { encoding: 'utf8' });
+    assert.equal(probe.trim(), '160,120,10/1');
 });
