@@ -5,6 +5,13 @@
 #include <filesystem>
 #include <limits>
 
+#include <unistd.h>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <cmath>
+#include <cstdlib>
+
 #include "Caption.h"
 #include "Executable.h"
 #include "FlashSprite.h"
@@ -12,6 +19,7 @@
 #include "PublishFiles.h"
 #include "TransitionCatalogueFile.h"
 #include "TransitionRecipes.h"
+#include "VideoExport.h"
 
 namespace fs = std::filesystem;
 
@@ -113,7 +121,10 @@ void TSlideshowPublisher::ReadOptions() {
 
 void TSlideshowPublisher::CheckOutput() const {
     if (SlideList_.size() < 3 || !SlideList_.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
-    if (Options_.FlashFileName.empty()) throw ESWFError("Please specify a Flash file name.");
+    if (Options_.PublishType == ptVideo && Options_.VideoFileName.empty())
+        throw ESWFError("Please specify a video file name.");
+    if (Options_.PublishType != ptVideo && Options_.FlashFileName.empty())
+        throw ESWFError("Please specify a Flash file name.");
     if (Options_.PublishType == ptFlashAndHtml && Options_.HtmlFileName.empty())
         throw ESWFError("Please specify a HTML file name.");
     CheckWritableFolder(Options_.OutputFolder);
@@ -148,7 +159,11 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow() {
 }
 
 std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& Outputs) {
-    if (SlideList_.size() < 3 || !SlideList_.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
+    const TEntryList& Strip = Slides();
+    if (Strip.size() < 3 || !Strip.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
+    SlidePictures_.clear();
+    SoundFiles_.clear();
+    VideoSounds_.clear();
     const TSlideshowOptions& O = Options_;
     auto Engine = std::make_unique<TSlideShowEngine>(O.Width, O.Height, static_cast<uint8_t>(O.FrameRate));
     Engine->SetBackgroundColor(O.BackgroundColor);
@@ -174,22 +189,25 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         if (O.ExtFile && !O.PreloaderName.empty() && fs::is_regular_file(O.PreloaderName, Error))
             Engine->PreloaderFile = O.PreloaderName;
     }
-    const size_t Count = SlideList_.size();
+    const size_t Count = Strip.size();
     // The last photo stands three places from the end, before its empty transition and the placeholder.
-    Engine->EndDuration = ClampedMilliseconds(int64_t{SlideList_[Count - 3]->Duration} * 1000);
+    Engine->EndDuration = ClampedMilliseconds(int64_t{Strip[Count - 3]->Duration} * 1000);
     Engine->SyncToTime = false;
 
     Report(Status_, 0);
     int32_t Layer = 2;
     // The click area: every slide holds it below its picture, and its clip action carries the slide's link.
-    TSSObject* ClickArea = Engine->AddSlide(SlideList_.front()->FileName, false);
+    TSSObject* ClickArea = Engine->AddSlide(Strip.front()->FileName, false);
+    SlidePictures_.push_back({Strip.front()->FileName});
     const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
     TSSObject* Previous = nullptr;
     int32_t Time = 0;  // seconds
     for (size_t i = 0; i < Count; ++i) {
-        const TSlideImageData& Tile = *SlideList_[i];
+        const TSlideImageData& Tile = *Strip[i];
         if (Tile.IsPhoto()) {
-            TSSObject* Slide = Engine->AddSlide(PhotoWithTexts(Tile, Outputs), false);
+            const std::string Picture = PhotoWithTexts(Tile, Outputs);
+            TSSObject* Slide = Engine->AddSlide(Picture, false);
+            SlidePictures_.push_back({Strip.front()->FileName, Picture});
             TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea->Sprite, 0);
             if (!Tile.URL.empty()) {
                 Click->OnRelease().GetURL(Tile.URL, Tile.URLTarget);
@@ -202,7 +220,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
                 Slide->AddAction(0, 1, 0, Tile.Duration, 0, 0)->AddFixedPosition(0, 0);
                 Time = Tile.Duration;
             } else {
-                const TSlideImageData& Before = *SlideList_[i - 1];
+                const TSlideImageData& Before = *Strip[i - 1];
                 const std::string Effect = Before.IsTransition() ? Before.FileName : "";
                 ApplyTransition(Effect, Catalogue, O.Width, O.Height, Layer, *Previous, *Slide, Time,
                                 Before.Duration);
@@ -226,7 +244,17 @@ void TSlideshowPublisher::AddMusic(TSlideShowEngine& Engine) {
         const std::string Length = MusicLengthOfCaption(Music->FileCaption);
         const int32_t Ms = Length.empty() ? 0 : ParseMusicLength(Length);
         if (Ms > 0) {
-            Engine.AddSound(Music->OriginalFile)->AddAction(ClampedMilliseconds(Time), Ms);
+            // A video decodes its music as it goes: the movie need not hold it.
+            TSSSound* Sound = nullptr;
+            if (Options_.PublishType == ptVideo) {
+                VideoSounds_.push_back(std::make_unique<TSSSound>());
+                Sound = VideoSounds_.back().get();
+                Sound->Index = static_cast<int32_t>(SoundFiles_.size());
+            } else {
+                Sound = Engine.AddSound(Music->OriginalFile);
+            }
+            Sound->AddAction(ClampedMilliseconds(Time), Ms);
+            SoundFiles_.push_back(Music->OriginalFile);
             Time += Ms;
         }
         Report(publishtext::AddingMusic, Percent_);
@@ -236,7 +264,11 @@ void TSlideshowPublisher::AddMusic(TSlideShowEngine& Engine) {
 TPublishResult TSlideshowPublisher::Publish() {
     Report(publishtext::AnalyzingPhotos, 0);
     ReadOptions();
+    // The video takes the movie's name when it has none of its own.
+    if (Options_.PublishType == ptVideo && Options_.VideoFileName.empty() && !Options_.FlashFileName.empty())
+        Options_.VideoFileName = fs::path(Options_.FlashFileName).replace_extension(".mp4").string();
     CheckOutput();
+    if (Options_.PublishType == ptVideo) return PublishVideo();
     TPublishResult Result;
     {
         TStagedFiles Outputs;
@@ -299,4 +331,137 @@ void TSlideshowPublisher::RememberOutputFolder(TPublishResult& Result) {
     } catch (const std::exception& E) {
         Result.Warnings.push_back(std::string("The output folder was not remembered: ") + E.what());
     }
+}
+
+namespace {
+
+// A folder of its own in the system's temporary folder for the video's working copies, removed with it.
+class TCopiesFolder {
+  public:
+    TCopiesFolder() {
+        std::string Template = (fs::temp_directory_path() / "pictavo-video-XXXXXX").string();
+        if (!mkdtemp(Template.data())) throw ESWFError("Create directory error!\r\n\r\n\"" + Template + "\"");
+        Path_ = Template + "/";
+    }
+    ~TCopiesFolder() {
+        std::error_code Ignored;
+        fs::remove_all(Path_, Ignored);
+    }
+    const std::string& Path() const { return Path_; }
+
+  private:
+    std::string Path_;
+};
+
+// The picture fitted into W x H with its shape kept, centred on the background, as a JPEG file.
+void FitPicture(const std::string& Source, const std::string& Target, int32_t W, int32_t H,
+                QColor Background) {
+    QImage Picture;
+    if (!QImageReader(QString::fromStdString(Source)).read(&Picture))
+        throw ESWFError("The photo \"" + Source + "\" cannot be read");
+    QImage Canvas(W, H, QImage::Format_RGB32);
+    Canvas.fill(Background);
+    const QSize Fitted = Picture.size().scaled(W, H, Qt::KeepAspectRatio);
+    QPainter Painter(&Canvas);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.drawImage(QRect(QPoint((W - Fitted.width()) / 2, (H - Fitted.height()) / 2), Fitted), Picture);
+    Painter.end();
+    if (!Canvas.save(QString::fromStdString(Target), "JPEG", 90))
+        throw ESWFError("The working copy \"" + Target + "\" cannot be written");
+}
+
+}  // namespace
+
+void TSlideshowPublisher::MakeVideoCopies(const std::string& Folder, std::vector<std::string>& Notes) {
+    const int32_t W = Options_.Width, H = Options_.Height;
+    const QColor Background = ColorOfValue(Options_.BackgroundColor);
+    VideoSlides_.clear();
+    int Made = 0;
+    for (size_t I = 0; I < SlideList_.size(); ++I) {
+        auto Entry = std::make_unique<TSlideImageData>(*SlideList_[I]);
+        if (Entry->IsPhoto()) {
+            const QSize Now = QImageReader(QString::fromStdString(Entry->FileName)).size();
+            if (Now != QSize(W, H)) {
+                // Texts keep their place and size on the stage.
+                const double SX = Now.isValid() ? double(W) / Now.width() : 1,
+                             SY = Now.isValid() ? double(H) / Now.height() : 1;
+                for (TTextData& Text : Entry->TextDataList) {
+                    Text.Left = static_cast<int32_t>(std::lround(Text.Left * SX));
+                    Text.Top = static_cast<int32_t>(std::lround(Text.Top * SY));
+                    Text.FontSize = std::max<int32_t>(
+                        1, static_cast<int32_t>(std::lround(Text.FontSize * std::min(SX, SY))));
+                }
+                const std::string Copy = Folder + "video" + std::to_string(++Made) + ".jpg";
+                bool Done = false;
+                if (Environment_.Pictures && !Entry->OriginalFile.empty()) {
+                    try {
+                        Environment_.Pictures->MakeWorkingCopy(Entry->OriginalFile, Copy, W, H, 90,
+                                                               Entry->RotateAngle, Options_.BackgroundColor);
+                        Done = true;
+                    } catch (const std::exception& E) {
+                        Notes.push_back("The photo below was taken from its working copy: " +
+                                        std::string(E.what()) + "\r\n" + Entry->OriginalFile);
+                    }
+                }
+                if (!Done) FitPicture(Entry->FileName, Copy, W, H, Background);
+                Entry->FileName = Copy;
+            }
+        }
+        VideoSlides_.push_back(std::move(Entry));
+        Report(publishtext::AnalyzingPhotos, static_cast<int>(I * 50 / SlideList_.size()));
+    }
+}
+
+TPublishResult TSlideshowPublisher::PublishVideo() {
+    std::vector<std::string> Notes;
+    TSlideshowOptions& O = Options_;
+    const TVideoFormat Format = CheckVideoFormat(
+        O.VideoWidth > 0 ? O.VideoWidth : O.Width, O.VideoHeight > 0 ? O.VideoHeight : O.Height,
+        O.VideoFrameRate != 0 ? O.VideoFrameRate : O.FrameRate, Notes);
+    O.Width = Format.Width;
+    O.Height = Format.Height;
+    TPublishResult Result;
+    const std::string VideoFile = O.OutputFolder + O.VideoFileName;
+    {
+        TStagedFiles Outputs;
+        TCopiesFolder Copies;
+        try {
+            const std::string Staged = Outputs.Stage(VideoFile);
+            MakeVideoCopies(Copies.Path(), Notes);
+            std::unique_ptr<TSlideShowEngine> Engine = BuildShow(Outputs);
+            const TShowTimeline Timeline(
+                Engine->Slides, VideoSounds_, Engine->EndDuration,
+                TShowEnding{Engine->Loop && Engine->ReplayCount == 0,
+                            Engine->Loop ? static_cast<int32_t>(Engine->ReplayCount) : 0});
+            Engine.reset();  // the movie's pictures are not needed for the video
+            std::vector<std::vector<TFileArtwork::TPicture>> Pictures;
+            for (const auto& Files : SlidePictures_) {
+                Pictures.emplace_back();
+                for (const std::string& File : Files) Pictures.back().push_back({File, {}});
+            }
+            TFileArtwork Artwork(std::move(Pictures));
+            const int Every = Format.FramesPerSecond;  // a report for each second of video
+            const TVideoResult Made =
+                ExportVideo({Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_}, Format, Staged,
+                            [&](int64_t Frame, int64_t Frames) {
+                                if (Frame % Every == 0 || Frame == Frames)
+                                    Report(std::string(publishtext::GeneratingVideo) + " (frame " +
+                                               std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
+                                           static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
+                                return true;
+                            });
+            Notes.insert(Notes.end(), Made.Warnings.begin(), Made.Warnings.end());
+            Outputs.Commit();
+        } catch (const ESWFError& E) {
+            VideoSlides_.clear();
+            throw ESWFError(Outputs.NamedByTargets(E.what()));
+        }
+        // The working copies go with their folder; the staged text copies pointed into it.
+        VideoSlides_.clear();
+    }
+    Result.Files.push_back(VideoFile);
+    Result.Warnings = Notes;
+    Report(publishtext::Generated, 100);
+    RememberOutputFolder(Result);
+    return Result;
 }

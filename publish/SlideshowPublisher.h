@@ -18,6 +18,7 @@ enum : uint8_t {
     ptFlashAndHtml = 0,  // the movie and an HTML page that embeds it
     ptFlashOnly = 1,     // the movie and an HTML snippet to paste into a page of one's own
     ptExe = 2,           // a standalone executable: the projector with the movie appended
+    ptVideo = 3,         // a video file (MP4) of the show, drawn and encoded here
 };
 
 // The publishing options: the first group comes from the caller, the movie options from ReadOptions.
@@ -51,6 +52,11 @@ struct TSlideshowOptions {
     std::string HtmlFileName;
     // Ruffle's web player goes beside the page, so that today's browsers play it; from the settings file.
     bool WebPlayer = true;
+    // A video: its file name ("name.mp4"), its size and frame rate; 0 takes the movie's.
+    std::string VideoFileName;
+    int32_t VideoWidth = 0;
+    int32_t VideoHeight = 0;
+    int32_t VideoFrameRate = 0;
 };
 
 // Where publishing finds what comes with the application, and where it remembers the output folder.
@@ -61,6 +67,9 @@ struct TPublishEnvironment {
     std::string ProjectorFile() const { return ProgramFolder + "FlashPlayer.exe"; }
     std::string WebPlayerFolder() const { return ProgramFolder + "ruffle/"; }
     std::string TransitionCatalogue() const { return ProgramFolder + "Transitions/transitions.ini"; }
+    // Makes the working copies of a video at its size from the photos themselves; without it they are the
+    // project's working copies fitted to that size.
+    TPictureTool* Pictures = nullptr;
 };
 
 // What the result screen shows.
@@ -95,6 +104,12 @@ class TSlideshowPublisher {
     TPublishResult Publish();
 
     const TSlideshowOptions& Options() const { return Options_; }
+    // Publish type video: the files of each slide's pictures, bottom first, by the slide's number, the
+    // music file of each sound, and the sounds with their plays, as BuildShow made them (the engine gets
+    // no sounds then).
+    const std::vector<std::vector<std::string>>& SlidePictures() const { return SlidePictures_; }
+    const std::vector<std::string>& SoundFiles() const { return SoundFiles_; }
+    const TSSSoundList& VideoSounds() const { return VideoSounds_; }
     // The last progress message.
     const std::string& Status() const { return Status_; }
 
@@ -106,6 +121,11 @@ class TSlideshowPublisher {
     // The movie is staged as MovieFile; stages the extra output of the publish type.
     TPublishResult StageResults(const std::string& MovieFile, TStagedFiles& Outputs);
     void RememberOutputFolder(TPublishResult& Result);
+    // The strip being published: the project's, or its copy with the video's working copies.
+    const TEntryList& Slides() const { return VideoSlides_.empty() ? SlideList_ : VideoSlides_; }
+    TPublishResult PublishVideo();
+    // The video's working copies, made in Folder, for a copy of the strip.
+    void MakeVideoCopies(const std::string& Folder, std::vector<std::string>& Notes);
 
     const TEntryList& SlideList_;
     const TEntryList& MusicList_;
@@ -114,6 +134,10 @@ class TSlideshowPublisher {
     TPublishProgress Progress_;
     std::string Status_;
     int Percent_ = 0;
+    TEntryList VideoSlides_;
+    std::vector<std::vector<std::string>> SlidePictures_;
+    std::vector<std::string> SoundFiles_;
+    TSSSoundList VideoSounds_;
 };
 
 // Progress messages of a run.
@@ -122,6 +146,8 @@ inline constexpr const char* AnalyzingPhotos = "Analyzinge photos, please wait..
 inline constexpr const char* AddingMusic = "Analyzinge and adding background music, please wait...";
 inline constexpr const char* GeneratingFlash = "Generating Flash file, please wait...";
 inline constexpr const char* GeneratingExe = "Generating EXE file, please wait...";
+// Followed by the frame count: " (frame 120 of 900)".
+inline constexpr const char* GeneratingVideo = "Generating video file, please wait...";
 inline constexpr const char* Generated = "The following files have been generated successfully.";
 inline constexpr const char* CopySnippet =
     "Please copy and paste the following HTML code to <body>...</body> of HTML page:";

@@ -1,6 +1,7 @@
 // pictavo: slideshows from the command line.
 //   pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]
-//   pictavo publish PROJECT.pvs --type html|swf|exe --out FOLDER [--name NAME] [--title TITLE]
+//   pictavo publish PROJECT.pvs --type html|swf|exe|mp4 --out FOLDER [--name NAME] [--title TITLE]
+//                   [--video-size WxH] [--fps N]
 //   pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]
 //   pictavo vector DRAWING --out PICTURE.png --size WxH
 // Exit status: 0 done, 1 failed, 2 wrong usage.
@@ -25,6 +26,7 @@
 #include "SlideShowEngine.h"
 #include "SlideshowPublisher.h"
 #include "Stream.h"
+#include "VideoExport.h"
 #include "VipsPictureTool.h"
 
 namespace fs = std::filesystem;
@@ -40,9 +42,11 @@ const char* const Usage =
     "      transitions; MP3 and WAV files among them, and those after --music, are its music.\n"
     "      --force replaces an existing project file. Files that cannot be read are named and left\n"
     "      out; the project is still written, and the exit status is 1.\n"
-    "  pictavo publish PROJECT.pvs --type html|swf|exe --out FOLDER [--name NAME] [--title TITLE]\n"
+    "  pictavo publish PROJECT.pvs --type html|swf|exe|mp4 --out FOLDER [--name NAME] [--title TITLE]\n"
+    "                  [--video-size WxH] [--fps N]\n"
     "      html: the movie and a page that plays it; swf: the movie and the HTML code for a page of\n"
-    "      your own; exe: a program that plays it. NAME defaults to the project's name, TITLE to NAME.\n"
+    "      your own; exe: a program that plays it; mp4: a video of the show (H.264 and AAC), WxH and N\n"
+    "      frames per second (the movie's by default). NAME defaults to the project's name, TITLE to NAME.\n"
     "  pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]\n"
     "      a movie whose slides are the EMF and WMF drawings as vectors, each fitted into WxH (else at its "
     "own\n"
@@ -277,17 +281,52 @@ int NewProject(const TArguments& Args) {
     return ExitFailed;
 }
 
+// A whole number, all of Text.
+bool ParseNumber(const std::string& Text, int32_t& Value) {
+    try {
+        size_t Used = 0;
+        const long long V = std::stoll(Text, &Used);
+        if (Used != Text.size() || V < 0 || V > 1000000000) return false;
+        Value = static_cast<int32_t>(V);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Two whole numbers joined by Separator.
+bool ParseNumbers(const std::string& Text, char Separator, int32_t& A, int32_t& B) {
+    const size_t At = Text.find(Separator);
+    return At != std::string::npos && ParseNumber(Text.substr(0, At), A) &&
+           ParseNumber(Text.substr(At + 1), B);
+}
+
 uint8_t PublishTypeOf(const std::string& Type) {
     if (Type == "html") return ptFlashAndHtml;
     if (Type == "swf") return ptFlashOnly;
     if (Type == "exe") return ptExe;
-    throw TUsageError("--type is html, swf or exe, not \"" + Type + "\"");
+    if (Type == "mp4") return ptVideo;
+    throw TUsageError("--type is html, swf, exe or mp4, not \"" + Type + "\"");
 }
 
 int PublishProject(const TArguments& Args) {
     if (Args.Positional.size() != 1) throw TUsageError("pictavo publish needs one project file");
-    if (!Args.Has("--type")) throw TUsageError("pictavo publish needs --type html|swf|exe");
+    if (!Args.Has("--type")) throw TUsageError("pictavo publish needs --type html|swf|exe|mp4");
     const uint8_t Type = PublishTypeOf(Args.Value("--type"));
+    int32_t VideoWidth = 0, VideoHeight = 0, VideoFrameRate = 0;
+    if ((Args.Has("--video-size") || Args.Has("--fps")) && Type != ptVideo)
+        throw TUsageError("--video-size and --fps are for --type mp4");
+    if (Args.Has("--video-size") && !ParseNumbers(Args.Value("--video-size"), 'x', VideoWidth, VideoHeight))
+        throw TUsageError("--video-size is WIDTHxHEIGHT, such as 1280x720");
+    if (Args.Has("--fps") && !ParseNumber(Args.Value("--fps"), VideoFrameRate))
+        throw TUsageError("--fps is a number of frames per second, such as 30");
+    if (Type == ptVideo) {
+        // Sizes and frame rates that cannot be used are refused before the project's photos are read.
+        std::vector<std::string> Notes;
+        const bool Sized = Args.Has("--video-size");
+        CheckVideoFormat(Sized ? VideoWidth : MinVideoSide, Sized ? VideoHeight : MinVideoSide,
+                         Args.Has("--fps") ? VideoFrameRate : 1, Notes);
+    }
     std::string Folder = Args.Value("--out");
     if (Folder.empty()) throw TUsageError("pictavo publish needs --out FOLDER");
     const std::string ProjectFile = AbsolutePath(Args.Positional.front());
@@ -297,10 +336,12 @@ int PublishProject(const TArguments& Args) {
     }
     std::string Name = Args.Value("--name", WithoutExtension(FileNameOf(ProjectFile)));
     const std::string Ext = LowerCase(fs::path(Name).extension().string());
-    if (Ext == ".swf" || Ext == ".exe" || Ext == ".html" || Ext == ".htm") Name = WithoutExtension(Name);
+    if (Ext == ".swf" || Ext == ".exe" || Ext == ".html" || Ext == ".htm" || Ext == ".mp4")
+        Name = WithoutExtension(Name);
     if (Name.empty()) {
-        std::cerr << (Type == ptExe ? "Please specify an EXE file name.\n"
-                                    : "Please specify a Flash file name.\n");
+        std::cerr << (Type == ptExe     ? "Please specify an EXE file name.\n"
+                      : Type == ptVideo ? "Please specify a video file name.\n"
+                                        : "Please specify a Flash file name.\n");
         return ExitFailed;
     }
     Folder = WithTrailingSlash(AbsolutePath(Folder));
@@ -331,8 +372,14 @@ int PublishProject(const TArguments& Args) {
     Options.OutputFolder = Folder;
     Options.FlashFileName = Name + ".swf";
     Options.HtmlFileName = Name + ".html";
+    Options.VideoFileName = Name + ".mp4";
+    Options.VideoWidth = VideoWidth;
+    Options.VideoHeight = VideoHeight;
+    Options.VideoFrameRate = VideoFrameRate;
+    TPublishEnvironment Environment;
+    Environment.Pictures = &Pictures;
     TSlideshowPublisher Publisher(
-        Project.SlideList(), Project.MusicList(), Options, TPublishEnvironment(),
+        Project.SlideList(), Project.MusicList(), Options, Environment,
         [&](const std::string& Text, int Percent) { Window.ShowProgress(Text, Percent); });
     TPublishResult Result;
     {
@@ -441,7 +488,8 @@ int RunCommandLine(int Argc, char** Argv) {
     try {
         if (Command == "new") return NewProject(TArguments(Argc, Argv, 2, {"--music", "--force"}));
         if (Command == "publish")
-            return PublishProject(TArguments(Argc, Argv, 2, {"--type", "--out", "--name", "--title"}));
+            return PublishProject(
+                TArguments(Argc, Argv, 2, {"--type", "--out", "--name", "--title", "--video-size", "--fps"}));
         if (Command == "vector")
             return VectorShow(TArguments(Argc, Argv, 2, {"--out", "--size", "--duration"}));
         throw TUsageError(Command.empty() ? "No command given" : "Unknown command \"" + Command + "\"");

@@ -39,6 +39,16 @@ TEST(PublishTab, RadioButtonsSetTheNamesLabelsAndDescription) {
     EXPECT_EQ(Tab.HtmlFileName(), "trip.html");
     emit Tab.FlashEdit()->editingFinished();
     EXPECT_EQ(Tab.FlashFileName(), "trip.swf");
+    // the fourth way: a video file, named with ".mp4", without a page
+    Tab.TypeButton(3)->click();
+    EXPECT_EQ(Tab.TypeButton(3)->text(), "Create Video File (MP4)");
+    EXPECT_EQ(Tab.FlashFileName(), "trip.mp4");
+    EXPECT_FALSE(Tab.HtmlEdit()->isEnabled());
+    EXPECT_TRUE(Tab.Description().startsWith("Create a video file (MP4) of the slideshow"));
+    Tab.FlashEdit()->setText("trip.swf");
+    emit Tab.FlashEdit()->editingFinished();
+    EXPECT_EQ(Tab.FlashFileName(), "trip.mp4");
+    EXPECT_EQ(Tab.PublishType(), 3);
     Tab.SetPublishType(7);
     EXPECT_EQ(Tab.PublishType(), -1) << "a stored type out of range selects none";
 }

@@ -163,10 +163,11 @@ void TPictavoForm::Start() {
     const auto Cancel = Cancel_;
     Work_.setFuture(QtConcurrent::run([this, Self, Cancel] {
         const auto Report = [Self, Cancel](const std::string& Text, int Percent) {
-            // a cancel takes effect at the next photo or song, up to the movie's composing; after that the files
-            // are being put in place and the run is let finish
+            // a cancel takes effect at the next photo, song or stretch of video frames, up to the movie's
+            // composing; after that the files are being put in place and the run is let finish
             const bool Stoppable = Text == publishtext::AnalyzingPhotos || Text == publishtext::AddingMusic ||
-                                   Text == publishtext::GeneratingFlash;
+                                   Text == publishtext::GeneratingFlash ||
+                                   Text.rfind(publishtext::GeneratingVideo, 0) == 0;
             if (Stoppable && Cancel->load()) throw ECancelled();
             const QString Message = QString::fromStdString(Text);
             QMetaObject::invokeMethod(Self.data(), [Self, Message, Percent] {
@@ -241,6 +242,9 @@ QUrl TPictavoForm::ViewTarget() const {
             return Pages_.Address(Folder, QString::fromStdString(Options_.HtmlFileName));
         case ptFlashOnly:
             return QUrl::fromLocalFile(Folder + QString::fromStdString(Options_.FlashFileName));
+        case ptVideo:
+            // the desktop's video player
+            return QUrl::fromLocalFile(Folder + QString::fromStdString(Options_.VideoFileName));
         default:
             return QUrl::fromLocalFile(Folder + QFileInfo(QString::fromStdString(Options_.FlashFileName)).completeBaseName() + ".exe");
     }

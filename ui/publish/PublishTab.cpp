@@ -19,7 +19,14 @@ const char* const Descriptions[] = {
     "the flash slideshow into your own webpage. You will be able to copy and paste the code into any webpage.",
     "Create an executable Flash slideshow. So that you can play and share the slideshow without webpage and "
     "browser.",
+    "Create a video file (MP4) of the slideshow with its music. Videos play on phones, TVs and every site where "
+    "people share their pictures, without Flash.",
 };
+
+// The extension of the name edit's file for a publish type.
+QString ExtensionOf(int Type) {
+    return Type == 2 ? ".exe" : Type == 3 ? ".mp4" : ".swf";
+}
 
 // The name without its extension, then the extension given.
 QString WithExtension(const QString& Name, const QString& Extension) {
@@ -33,10 +40,11 @@ TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
     setObjectName("publishTab");
     TypeGroup_ = new QGroupBox(tr("Publish Type"), this);
     auto* TypeLayout = new QVBoxLayout(TypeGroup_);
-    const char* const Captions[] = {"Create Flash File and HTML page", "Create Flash File only", "Create EXE File"};
-    const char* const Names[] = {"rbtFlashAndHtml", "rbtFlashOnly", "rbtExe"};
+    const char* const Captions[] = {"Create Flash File and HTML page", "Create Flash File only", "Create EXE File",
+                                    "Create Video File (MP4)"};
+    const char* const Names[] = {"rbtFlashAndHtml", "rbtFlashOnly", "rbtExe", "rbtVideo"};
     auto* Group = Group_ = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < TypeCount; ++i) {
         Types_[i] = new QRadioButton(tr(Captions[i]));
         Types_[i]->setObjectName(Names[i]);
         Group->addButton(Types_[i], i);
@@ -79,13 +87,13 @@ TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
 }
 
 int TPublishTab::PublishType() const {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < TypeCount; ++i)
         if (Types_[i]->isChecked()) return i;
     return -1;
 }
 
 void TPublishTab::SetPublishType(int Type) {
-    if (Type < 0 || Type > 2) {
+    if (Type < 0 || Type >= TypeCount) {
         Group_->setExclusive(false);
         for (QRadioButton* B : Types_) B->setChecked(false);
         Group_->setExclusive(true);
@@ -102,12 +110,14 @@ QString TPublishTab::FlashFileName() const { return FlashName_->text(); }
 QString TPublishTab::HtmlFileName() const { return HtmlName_->text(); }
 
 void TPublishTab::TypeChosen(int Type) {
-    FlashLabel_->setText(Type == 2 ? tr("EXE File Name:") : tr("Flash File Name:"));
+    FlashLabel_->setText(Type == 2   ? tr("EXE File Name:")
+                         : Type == 3 ? tr("Video File Name:")
+                                     : tr("Flash File Name:"));
     Description_->setText(tr(Descriptions[Type]));
     const bool Html = Type == 0;
     HtmlLabel_->setEnabled(Html);
     HtmlName_->setEnabled(Html);
-    FlashName_->setText(WithExtension(FlashName_->text(), Type == 2 ? ".exe" : ".swf"));
+    FlashName_->setText(WithExtension(FlashName_->text(), ExtensionOf(Type)));
 }
 
 void TPublishTab::FlashNameEdited(const QString& Text) {
@@ -116,7 +126,7 @@ void TPublishTab::FlashNameEdited(const QString& Text) {
 }
 
 void TPublishTab::ForceFlashExtension() {
-    FlashName_->setText(WithExtension(FlashName_->text(), PublishType() == 2 ? ".exe" : ".swf"));
+    FlashName_->setText(WithExtension(FlashName_->text(), ExtensionOf(PublishType())));
 }
 
 void TPublishTab::FillDefaults(const QString& LastOutputFolder, const QString& ExplorerFolder,
@@ -124,7 +134,7 @@ void TPublishTab::FillDefaults(const QString& LastOutputFolder, const QString& E
     if (Output_->text().isEmpty()) Output_->setText(LastOutputFolder.isEmpty() ? ExplorerFolder : LastOutputFolder);
     if (QFileInfo(FlashName_->text()).completeBaseName().isEmpty()) {
         Title_ = FolderName;
-        FlashName_->setText(Title_.isEmpty() ? QString() : Title_ + (PublishType() == 2 ? ".exe" : ".swf"));
+        FlashName_->setText(Title_.isEmpty() ? QString() : Title_ + ExtensionOf(PublishType()));
         HtmlName_->setText(Title_.isEmpty() ? QString() : Title_ + ".html");
     }
 }

@@ -16,7 +16,8 @@ class TPublishTab : public QWidget {
   public:
     explicit TPublishTab(QWidget* Parent = nullptr);
 
-    // 0 Flash file and HTML page, 1 Flash file only, 2 EXE file; any other value selects none.
+    static constexpr int TypeCount = 4;
+    // 0 Flash file and HTML page, 1 Flash file only, 2 EXE file, 3 video file; any other value selects none.
     int PublishType() const;
     void SetPublishType(int Type);
     QString OutputFolder() const;
@@ -52,7 +53,7 @@ class TPublishTab : public QWidget {
 
     QGroupBox* TypeGroup_ = nullptr;
     QGroupBox* OutputGroup_ = nullptr;
-    QRadioButton* Types_[3] = {};
+    QRadioButton* Types_[TypeCount] = {};
     QButtonGroup* Group_ = nullptr;
     QLabel* Description_ = nullptr;
     QLineEdit* Output_ = nullptr;

@@ -1,0 +1,131 @@
+#include "StageRenderer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "RevealMask.h"
+
+namespace {
+
+constexpr double Degree = M_PI / 180;
+
+// A colour offset as the player's colour transform holds it: a whole number from -255 to 255.
+int Offset(double Value) {
+    return static_cast<int>(std::clamp(std::trunc(Value), -255.0, 255.0));
+}
+
+int Channel(int Value) {
+    return std::clamp(Value, 0, 255);
+}
+
+}  // namespace
+
+QImage WithColourOffsets(const QImage& Picture, int Red, int Green, int Blue) {
+    const bool Alpha = Picture.hasAlphaChannel();
+    QImage Out = Picture.convertToFormat(Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int Y = 0; Y < Out.height(); ++Y) {
+        auto* Line = reinterpret_cast<QRgb*>(Out.scanLine(Y));
+        for (int X = 0; X < Out.width(); ++X) {
+            const QRgb C = Line[X];
+            Line[X] = qRgba(Channel(qRed(C) + Red), Channel(qGreen(C) + Green), Channel(qBlue(C) + Blue),
+                            qAlpha(C));
+        }
+    }
+    return Alpha ? Out.convertToFormat(QImage::Format_ARGB32_Premultiplied) : Out;
+}
+
+TStageRenderer::TStageRenderer(const TShowTimeline& Timeline, TSlideArtwork& Artwork, int Width, int Height,
+                               QColor Background)
+    : Timeline_(Timeline),
+      Artwork_(Artwork),
+      Width_(Width),
+      Height_(Height),
+      Background_(Background),
+      Frame_(Width, Height, QImage::Format_RGB32) {}
+
+QTransform TStageRenderer::SlideMatrix(TShowTimeline::TSize Size, const TSlideProperties& P) {
+    const double SX = P[spXScale] / 100, SY = P[spYScale] / 100;
+    const double AY = (P[spRotation] + P[spYSkew]) * Degree, AX = (P[spRotation] + P[spXSkew]) * Degree;
+    const double A = SX * std::cos(AY), B = SX * std::sin(AY), C = -SY * std::sin(AX), D = SY * std::cos(AX);
+    const TShowTimeline::TCentre O = TShowTimeline::CentreOnStage(Size, P);
+    const auto Twips = [](double V) { return std::round(V * 20) / 20; };
+    return QTransform(A, B, C, D, Twips(O.X - (A * O.PX + C * O.PY)), Twips(O.Y - (B * O.PX + D * O.PY)));
+}
+
+std::vector<TStageRenderer::TSlideState> TStageRenderer::StateAt(double T) {
+    auto Seen = Timeline_.VisibleAt(T, Width_, Height_, [this](int32_t Index) {
+        const QSize S = Artwork_.Size(Index);
+        return TShowTimeline::TSize{static_cast<double>(S.width()), static_cast<double>(S.height())};
+    });
+    // Each layer is a depth of its own: the lower layer is drawn first.
+    std::stable_sort(Seen.begin(), Seen.end(),
+                     [](const TTimelineSlide* A, const TTimelineSlide* B) { return A->Layer < B->Layer; });
+    std::vector<TSlideState> States;
+    for (const TTimelineSlide* Slide : Seen)
+        States.push_back(
+            {Slide->Index, TShowTimeline::PropertiesAt(*Slide, T), TShowTimeline::RevealAt(*Slide, T)});
+    return States;
+}
+
+const QImage& TStageRenderer::Frame(double T, bool* Changed) {
+    std::vector<TSlideState> States = StateAt(T);
+    const bool Same = HasFrame_ && States == Drawn_;
+    if (!Same) {
+        Draw(States);
+        Drawn_ = std::move(States);
+        HasFrame_ = true;
+    }
+    if (Changed) *Changed = !Same;
+    return Frame_;
+}
+
+void TStageRenderer::Draw(const std::vector<TSlideState>& States) {
+    Frame_.fill(Background_);
+    QPainter Painter(&Frame_);
+    for (const TSlideState& S : States) DrawSlide(Painter, S);
+}
+
+void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
+    const TSlideProperties& P = S.Properties;
+    const double Alpha = std::clamp(P[spAlpha] / 100, 0.0, 1.0);
+    if (Alpha <= 0) return;
+    const QSize Size = Artwork_.Size(S.Index);
+    const QTransform Matrix =
+        SlideMatrix({static_cast<double>(Size.width()), static_cast<double>(Size.height())}, P);
+    if (!Matrix.isInvertible()) return;
+    Painter.save();
+    if (S.Reveal) {
+        const QPainterPath Mask = RevealMask(*S.Reveal->Effect, S.Reveal->Share, Width_, Height_);
+        if (Mask.isEmpty()) {
+            Painter.restore();
+            return;
+        }
+        // The player smooths the edges of masks as it does those of shapes.
+        Painter.setRenderHint(QPainter::Antialiasing, true);
+        Painter.setClipPath(Mask);
+    }
+    Painter.setTransform(Matrix);
+    Painter.setOpacity(Alpha);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const int R = Offset(P[spRColor]), G = Offset(P[spGColor]), B = Offset(P[spBColor]);
+    std::vector<QImage> Pictures = Artwork_.Pictures(S.Index);
+    // Each picture of the slide is drawn with the slide's colour transform, one over another; a picture
+    // under an opaque one of at least its size shows only while the slide is translucent.
+    size_t First = 0;
+    if (Alpha >= 1)
+        for (size_t I = Pictures.size(); I-- > 0;)
+            if (!Pictures[I].hasAlphaChannel() && Pictures[I].width() >= Size.width() &&
+                Pictures[I].height() >= Size.height()) {
+                First = I;
+                break;
+            }
+    for (size_t I = First; I < Pictures.size(); ++I) {
+        const QImage& Picture = Pictures[I];
+        if (R || G || B)
+            Painter.drawImage(QPointF(0, 0), WithColourOffsets(Picture, R, G, B));
+        else
+            Painter.drawImage(QPointF(0, 0), Picture);
+    }
+    Painter.restore();
+}

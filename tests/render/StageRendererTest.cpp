@@ -1,0 +1,175 @@
+#include "RenderFixture.h"
+#include "RevealMask.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <fstream>
+
+using namespace rendertest;
+
+namespace {
+
+const QColor Red(255, 0, 0), Blue(0, 0, 255), Grey(128, 128, 128), Green(0, 160, 0);
+
+class StageRendererTest : public ::testing::Test {
+  protected:
+    TTempPictures Files;
+    TTestShow Show;
+    std::unique_ptr<TShowTimeline> Timeline;
+    std::unique_ptr<TFileArtwork> Artwork;
+    std::unique_ptr<TStageRenderer> Renderer;
+
+    TStageRenderer& Render(double EndDuration = 1000, QColor Background = Grey) {
+        Timeline = std::make_unique<TShowTimeline>(Show.Slides, TSSSoundList{}, EndDuration, TShowEnding{});
+        Artwork = std::make_unique<TFileArtwork>(Show.Pictures);
+        Renderer = std::make_unique<TStageRenderer>(*Timeline, *Artwork, 100, 80, Background);
+        return *Renderer;
+    }
+};
+
+TEST_F(StageRendererTest, FadesMovesAndTintsAsTheProperties) {
+    const std::string A = Files.Solid("a", 100, 80, Red), B = Files.Solid("b", 100, 80, Blue);
+    Show.Add({A}).AddAction(0, 1, 0, 1000, 0, 0)->AddFixedPosition(0, 0);
+    TSSConditionActions* In = Show.Add({B}).AddAction(0, 2, 1000, 1000, 0, 0);
+    In->AddAlpha(0, 100);
+    In->AddPosition(50, 0, 0, 0);
+    Show.Add({A}).AddAction(0, 3, 3000, 1000, 0, 0)->AddColorOffset(0, 0, 0, -255, 255, 0);
+    TStageRenderer& R = Render();
+
+    QImage F = R.Frame(500);
+    EXPECT_TRUE(Near(PixelAt(F, 10, 10), Red));
+    F = R.Frame(1500);  // B half in, half faded, from x = 25
+    EXPECT_TRUE(Near(PixelAt(F, 10, 10), Red));
+    EXPECT_TRUE(Near(PixelAt(F, 60, 10), QColor(128, 0, 127), 3)) << PixelAt(F, 60, 10).name().toStdString();
+    F = R.Frame(2500);
+    EXPECT_TRUE(Near(PixelAt(F, 10, 10), Blue));
+    F = R.Frame(3500);  // half way to red - 255, green + 255: (128, 127, 0)
+    EXPECT_TRUE(Near(PixelAt(F, 50, 40), QColor(128, 127, 0))) << PixelAt(F, 50, 40).name().toStdString();
+}
+
+TEST_F(StageRendererTest, TurnsAroundTheCentreAndShowsTheBackgroundAroundIt) {
+    const std::string A = Files.Solid("a", 100, 80, Red);
+    TSSConditionActions* Turn = Show.Add({A}).AddAction(0, 1, 0, 1000, 0, 0);
+    Turn->AddRotation(0, 90);
+    Turn->AddScale(100, 100, 50, 50);
+    TStageRenderer& R = Render(1000, Green);
+    const QImage F = R.Frame(1000);  // a 40 x 50 red box standing in the middle, turned a quarter
+    EXPECT_TRUE(Near(PixelAt(F, 50, 40), Red));
+    EXPECT_TRUE(Near(PixelAt(F, 50, 20), Red));    // 25 above the middle: inside the turned height of 50
+    EXPECT_TRUE(Near(PixelAt(F, 25, 40), Green));  // 25 left: outside the turned width of 40
+    EXPECT_TRUE(Near(PixelAt(F, 2, 2), Green));
+}
+
+TEST_F(StageRendererTest, RevealEffectsClipTheSlideToTheirMask) {
+    const std::string A = Files.Solid("a", 100, 80, Red), B = Files.Solid("b", 100, 80, Blue);
+    Show.Add({A}).AddAction(0, 1, 0, 1000, 0, 0)->AddFixedPosition(0, 0);
+    Show.Add({B}).AddAction(0, 2, 1000, 1000, 0, 0)->AddZoom(0, 0, 0);
+    Show.Add({A}).AddAction(0, 3, 3000, 1000, 0, 0)->AddZoom(0, 1, 0);
+    TStageRenderer& R = Render();
+    QImage F = R.Frame(1250);  // the square grown to half the stage each way: from 25,20 to 75,60
+    EXPECT_TRUE(Near(PixelAt(F, 50, 40), Blue));
+    EXPECT_TRUE(Near(PixelAt(F, 30, 25), Blue));
+    EXPECT_TRUE(Near(PixelAt(F, 10, 10), Red));
+    F = R.Frame(3750);  // with a hole: the outside closes in, the middle still shows what is below
+    EXPECT_TRUE(Near(PixelAt(F, 50, 40), Blue));
+    EXPECT_TRUE(Near(PixelAt(F, 2, 2), Red));
+    F = R.Frame(4000);
+    EXPECT_TRUE(Near(PixelAt(F, 50, 40), Red));
+}
+
+TEST_F(StageRendererTest, TheClickAreaUnderASlideShowsOnlyWhileItIsTranslucent) {
+    const std::string Under = Files.Solid("under", 100, 80, Green), A = Files.Solid("a", 100, 80, Red);
+    Show.Add({Under, A}).AddAction(0, 1, 0, 1000, 0, 0)->AddAlpha(0, 100);
+    TStageRenderer& R = Render(1000, QColor(0, 0, 0));
+    // Each picture of the slide takes the slide's alpha: at 50 % the green below and the red above mix.
+    QImage F = R.Frame(500);
+    EXPECT_TRUE(Near(PixelAt(F, 50, 40), QColor(128, 40, 0), 3)) << PixelAt(F, 50, 40).name().toStdString();
+    F = R.Frame(1000);
+    EXPECT_TRUE(Near(PixelAt(F, 50, 40), Red));
+}
+
+TEST_F(StageRendererTest, FramesThatDoNotChangeAreNotDrawnAgain) {
+    const std::string A = Files.Solid("a", 100, 80, Red);
+    Show.Add({A}).AddAction(0, 1, 0, 1000, 0, 0)->AddAlpha(0, 100);
+    TStageRenderer& R = Render(2000);
+    bool Changed = false;
+    R.Frame(100, &Changed);
+    EXPECT_TRUE(Changed);
+    R.Frame(200, &Changed);
+    EXPECT_TRUE(Changed);
+    R.Frame(1000, &Changed);
+    EXPECT_TRUE(Changed);
+    const uchar* Before = R.Frame(1500, &Changed).constBits();
+    EXPECT_FALSE(Changed);
+    EXPECT_EQ(R.Frame(2900, &Changed).constBits(), Before);
+    EXPECT_FALSE(Changed);
+}
+
+TEST_F(StageRendererTest, PicturesThatCannotBeReadAreLeftOutAndNamed) {
+    const std::string Broken = (Files.Folder() / "broken.jpg").string();
+    { std::ofstream(Broken) << "not a picture"; }
+    Show.Add({Broken}).AddAction(0, 1, 0, 1000, 0, 0)->AddFixedPosition(0, 0);
+    TStageRenderer& R = Render(1000, Green);
+    EXPECT_TRUE(Near(PixelAt(R.Frame(500), 50, 40), Green));
+    ASSERT_EQ(Artwork->Problems().size(), 1u);
+    EXPECT_NE(Artwork->Problems()[0].find("broken.jpg"), std::string::npos);
+}
+
+// The share of the stage a mask covers, counted on a grid of pixel centres.
+double Coverage(const QPainterPath& Mask, int W, int H) {
+    QImage Image(W, H, QImage::Format_Grayscale8);
+    Image.fill(0);
+    QPainter P(&Image);
+    P.fillPath(Mask, Qt::white);
+    P.end();
+    int64_t On = 0;
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) On += Image.pixelColor(X, Y).value() > 127;
+    return static_cast<double>(On) / (W * H);
+}
+
+TEST(RevealMask, EveryEffectRevealsAsMuchAsItsShareSays) {
+    TRevealEffect Mosaic;
+    Mosaic.Kind = TEffectKind::Mosaic;
+    Mosaic.XCount = 10, Mosaic.YCount = 10;
+    for (int J = 0; J < 10; ++J)
+        for (int I = 0; I < 10; ++I) Mosaic.Order.emplace_back(I, J);
+    TRevealEffect Shutter;
+    Shutter.Kind = TEffectKind::Shutter;
+    Shutter.Count = 8, Shutter.Angle = 45;
+    TRevealEffect Clock;
+    Clock.Kind = TEffectKind::Clock;
+    Clock.Direction = 1;
+    TRevealEffect Liquid;
+    Liquid.Kind = TEffectKind::Liquid;
+    Liquid.Count = 3;
+    TRevealEffect Hole;
+    Hole.Kind = TEffectKind::Zoom;
+    Hole.Hole = 1;
+    struct Case {
+        const char* Name;
+        const TRevealEffect& Effect;
+        double P, Low, High;
+    } Cases[] = {
+        {"mosaic", Mosaic, 0.3, 0.29, 0.31},   {"shutter", Shutter, 0.5, 0.45, 0.55},
+        {"clock", Clock, 0.25, 0.2, 0.3},      {"clock whole", Clock, 1, 0.99, 1},
+        {"liquid", Liquid, 0, 0, 0},           {"liquid whole", Liquid, 1, 1, 1},
+        {"hole not open", Hole, 0.5, 0, 0.01}, {"hole closing", Hole, 0.75, 0.7, 0.8},
+    };
+    for (const Case& C : Cases) {
+        const double Share = Coverage(RevealMask(C.Effect, C.P, 200, 100), 200, 100);
+        EXPECT_GE(Share, C.Low) << C.Name;
+        EXPECT_LE(Share, C.High) << C.Name;
+    }
+    // A quarter of a clockwise sweep from twelve o'clock uncovers the upper right.
+    QImage Image(200, 100, QImage::Format_Grayscale8);
+    Image.fill(0);
+    QPainter P(&Image);
+    P.fillPath(RevealMask(Clock, 0.25, 200, 100), Qt::white);
+    P.end();
+    EXPECT_GT(Image.pixelColor(150, 20).value(), 127);
+    EXPECT_EQ(Image.pixelColor(50, 20).value(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include "RenderFixture.h"
+#include "VideoExport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <QPainter>
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+
+#include "Stream.h"
+
+using namespace rendertest;
+
+namespace {
+
+// What a command writes to its standard output.
+std::string OutputOf(const std::string& Command) {
+    std::string Out;
+    FILE* Pipe = popen(Command.c_str(), "r");
+    if (!Pipe) return Out;
+    std::array<char, 65536> Buffer;
+    size_t Got;
+    while ((Got = fread(Buffer.data(), 1, Buffer.size(), Pipe)) > 0) Out.append(Buffer.data(), Got);
+    pclose(Pipe);
+    return Out;
+}
+
+std::string Quoted(const std::string& Path) {
+    return "'" + Path + "'";
+}
+
+// A 16-bit mono WAV file of Ms milliseconds: silence with a click (10 ms of a 1 kHz tone) at each of the
+// times given.
+void WriteClickTrack(const std::string& Path, int Ms, const std::vector<int>& Clicks) {
+    const uint32_t Rate = 44100, Samples = Rate * static_cast<uint32_t>(Ms) / 1000;
+    std::vector<int16_t> Pcm(Samples, 0);
+    for (int C : Clicks)
+        for (uint32_t I = 0; I < Rate / 100; ++I) {
+            const size_t At = static_cast<size_t>(C) * Rate / 1000 + I;
+            if (At < Pcm.size()) Pcm[At] = static_cast<int16_t>(30000 * std::sin(2 * M_PI * 1000 * I / Rate));
+        }
+    std::string B;
+    const auto U32 = [&](uint32_t V) {
+        for (int i = 0; i < 4; ++i) B += static_cast<char>(V >> (8 * i) & 0xFF);
+    };
+    const auto U16 = [&](uint16_t V) { B += {static_cast<char>(V & 0xFF), static_cast<char>(V >> 8)}; };
+    const uint32_t Data = Samples * 2;
+    B += "RIFF", U32(36 + Data), B += "WAVEfmt ", U32(16), U16(1), U16(1), U32(Rate), U32(Rate * 2), U16(2),
+        U16(16), B += "data", U32(Data);
+    B.append(reinterpret_cast<const char*>(Pcm.data()), Data);
+    std::ofstream(Path, std::ios::binary) << B;
+}
+
+// A picture that shows where it is: a gradient with a dark block in its upper left quarter.
+std::string Pattern(TTempPictures& Files, const std::string& Name, QColor Colour) {
+    QImage Image(320, 240, QImage::Format_RGB32);
+    QPainter P(&Image);
+    QLinearGradient G(0, 0, 320, 240);
+    G.setColorAt(0, Colour);
+    G.setColorAt(1, Colour.lighter(160));
+    P.fillRect(Image.rect(), G);
+    P.fillRect(QRect(20, 20, 100, 80), QColor(20, 20, 20));
+    P.end();
+    return Files.Save(Name, Image);
+}
+
+struct TDifference {
+    double Mean = 0;
+    int P99 = 0;
+};
+
+TDifference Compare(const QImage& A, const QImage& B) {
+    std::array<int64_t, 256> Counts{};
+    int64_t Sum = 0, N = 0;
+    for (int Y = 0; Y < A.height(); ++Y)
+        for (int X = 0; X < A.width(); ++X) {
+            const QRgb P = A.pixel(X, Y), Q = B.pixel(X, Y);
+            for (const int D : {std::abs(qRed(P) - qRed(Q)), std::abs(qGreen(P) - qGreen(Q)),
+                                std::abs(qBlue(P) - qBlue(Q))}) {
+                ++Counts[static_cast<size_t>(D)];
+                Sum += D;
+                ++N;
+            }
+        }
+    TDifference Out{static_cast<double>(Sum) / static_cast<double>(N), 0};
+    int64_t Seen = 0;
+    for (int D = 0; D < 256; ++D)
+        if ((Seen += Counts[static_cast<size_t>(D)]) >= N * 99 / 100) {
+            Out.P99 = D;
+            break;
+        }
+    return Out;
+}
+
+// A show of four slides: red from 0, blue from 1 s, green fading in from 3 s to 3.5 s, red again from
+// 5 s, and 1 s at the end; its music starts at 1 s and clicks at 0, 2 and 4 s of the tune, on the slide
+// changes.
+class VideoExportTest : public ::testing::Test {
+  protected:
+    TTempPictures Files;
+    TTestShow Show;
+    TSSSoundList Sounds;
+    std::vector<std::string> SoundFiles;
+    std::unique_ptr<TShowTimeline> Timeline;
+    std::unique_ptr<TFileArtwork> Artwork;
+
+    void SetUp() override {
+        const std::string Red = Pattern(Files, "red", QColor(200, 30, 30)),
+                          Blue = Pattern(Files, "blue", QColor(30, 30, 200)),
+                          Green = Pattern(Files, "green", QColor(30, 160, 30));
+        Show.Add({Red}).AddAction(0, 1, 0, 1000, 0, 0)->AddFixedPosition(0, 0);
+        Show.Add({Blue}).AddAction(0, 2, 1000, 10, 0, 0)->AddFixedPosition(0, 0);
+        Show.Add({Green}).AddAction(0, 3, 3000, 500, 0, 0)->AddAlpha(0, 100);
+        Show.Add({Red}).AddAction(0, 4, 5000, 10, 0, 0)->AddFixedPosition(0, 0);
+        const std::string Tune = (Files.Folder() / "clicks.wav").string();
+        WriteClickTrack(Tune, 5000, {0, 2000, 4000});
+        AddMusic(Tune, 1000, 5000);
+    }
+
+    void AddMusic(const std::string& File, int32_t Start, int32_t Duration) {
+        Sounds.push_back(std::make_unique<TSSSound>());
+        Sounds.back()->Index = static_cast<int32_t>(SoundFiles.size());
+        Sounds.back()->AddAction(Start, Duration);
+        SoundFiles.push_back(File);
+    }
+
+    TVideoShow Video(TShowEnding Ending = {}) {
+        Timeline = std::make_unique<TShowTimeline>(Show.Slides, Sounds, 1000 - 10, Ending);
+        Artwork = std::make_unique<TFileArtwork>(Show.Pictures);
+        return {*Timeline, *Artwork, QColor(0, 0, 0), SoundFiles};
+    }
+
+    std::string PathOf(const std::string& Name) const { return (Files.Folder() / Name).string(); }
+
+    // The files of the folder, but for the pictures and the tune of the show.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> Out;
+        for (const auto& E : std::filesystem::directory_iterator(Files.Folder())) {
+            const std::string Ext = E.path().extension().string();
+            if (Ext != ".png" && Ext != ".wav") Out.push_back(E.path().filename().string());
+        }
+        return Out;
+    }
+};
+
+TEST_F(VideoExportTest, TheVideoHasTheFormatAskedTheRenderersFramesAndTheMusicOnTime) {
+    TVideoFormat Format;
+    Format.Width = 320, Format.Height = 240, Format.FramesPerSecond = 25;
+    const std::string File = PathOf("show.mp4");
+    std::vector<int64_t> Progress;
+    const TVideoResult R = ExportVideo(Video(), Format, File, [&](int64_t Frame, int64_t Frames) {
+        Progress.push_back(Frame);
+        EXPECT_EQ(Frames, 151);
+        return true;
+    });
+    EXPECT_TRUE(R.Warnings.empty());
+    EXPECT_EQ(R.Frames, 151);  // 6 s at 25 frames a second and the last picture
+    ASSERT_EQ(Progress.size(), 152u);
+    EXPECT_EQ(Progress.back(), 151);
+
+    const std::string Probe = OutputOf(
+        "ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt,r_frame_rate,"
+        "sample_rate,channels:format=duration -of default=nw=1 " +
+        Quoted(File));
+    for (const char* Expected : {"codec_name=h264", "width=320", "height=240", "pix_fmt=yuv420p",
+                                 "r_frame_rate=25/1", "codec_name=aac", "sample_rate=44100", "channels=2"})
+        EXPECT_NE(Probe.find(Expected), std::string::npos) << Expected << " in\n" << Probe;
+    const size_t At = Probe.find("duration=");
+    ASSERT_NE(At, std::string::npos);
+    EXPECT_NEAR(std::stod(Probe.substr(At + 9)), 6.04, 0.05);
+    // The index stands before the media data, so that the video plays while it downloads.
+    const std::string Head = OutputOf("head -c 4096 " + Quoted(File));
+    EXPECT_LT(Head.find("moov"), Head.find("mdat"));
+
+    // The frames in the middle of the fade and after it, decoded by ffmpeg, are the renderer's.
+    TStageRenderer Renderer(*Timeline, *Artwork, 320, 240, QColor(0, 0, 0));
+    for (const int Frame : {81, 100}) {
+        const std::string Png = PathOf("frame" + std::to_string(Frame) + ".png");
+        OutputOf("ffmpeg -nostdin -v error -y -i " + Quoted(File) + " -vf 'select=eq(n\\," +
+                 std::to_string(Frame) + ")' -frames:v 1 " + Quoted(Png));
+        const QImage Decoded(QString::fromStdString(Png));
+        ASSERT_EQ(Decoded.size(), QSize(320, 240)) << Frame;
+        const TDifference D =
+            Compare(Decoded.convertToFormat(QImage::Format_RGB32), Renderer.Frame(Frame * 40.0));
+        EXPECT_LE(D.Mean, 2.0) << Frame;
+        EXPECT_LE(D.P99, 10) << Frame;
+    }
+
+    // The clicks of the tune sound at the slide changes, within a frame.
+    const std::string Pcm =
+        OutputOf("ffmpeg -nostdin -v error -i " + Quoted(File) + " -f f32le -ac 1 -ar 44100 -");
+    std::vector<float> Samples(Pcm.size() / sizeof(float));
+    std::memcpy(Samples.data(), Pcm.data(), Samples.size() * sizeof(float));
+    std::vector<double> Onsets;
+    // An onset is a loud sample after a third of a second without one (the encoder smears a little sound
+    // before each click, never a loud one).
+    for (size_t I = 0, LastLoud = 0; I < Samples.size(); ++I) {
+        if (std::abs(Samples[I]) < 0.25f) continue;
+        if (Onsets.empty() || I - LastLoud > 44100 / 3) Onsets.push_back(static_cast<double>(I) / 44100);
+        LastLoud = I;
+    }
+    ASSERT_EQ(Onsets.size(), 3u);
+    for (size_t K = 0; K < 3; ++K) EXPECT_NEAR(Onsets[K], 1.0 + 2.0 * static_cast<double>(K), 0.04) << K;
+}
+
+TEST_F(VideoExportTest, MusicThatCannotBeDecodedIsLeftOutWithAWord) {
+    const std::string Noise = PathOf("noise.mp3");
+    std::ofstream(Noise) << std::string(5000, 'x');
+    SoundFiles[0] = Noise;
+    TVideoFormat Format;
+    Format.Width = 160, Format.Height = 120, Format.FramesPerSecond = 10;
+    const TVideoResult R = ExportVideo(Video(), Format, PathOf("quiet.mp4"));
+    ASSERT_EQ(R.Warnings.size(), 1u);
+    EXPECT_NE(R.Warnings[0].find("cannot be decoded"), std::string::npos);
+    EXPECT_NE(R.Warnings[0].find("noise.mp3"), std::string::npos);
+    const std::string Probe = OutputOf("ffprobe -v error -show_entries stream=codec_name -of default=nw=1 " +
+                                       Quoted(PathOf("quiet.mp4")));
+    EXPECT_EQ(Probe, "codec_name=h264\n");
+}
+
+TEST_F(VideoExportTest, ReplaysAreRoundsOfTheShowWithTheirMusic) {
+    TVideoFormat Format;
+    Format.Width = 160, Format.Height = 120, Format.FramesPerSecond = 10;
+    const TVideoResult R = ExportVideo(Video({false, 1}), Format, PathOf("twice.mp4"));
+    EXPECT_EQ(R.Frames, 121);
+    const std::string Pcm = OutputOf("ffmpeg -nostdin -v error -i " + Quoted(PathOf("twice.mp4")) +
+                                     " -f f32le -ac 1 -ar 44100 -");
+    // The clicks of the second round come 6 s after those of the first.
+    const auto* Samples = reinterpret_cast<const float*>(Pcm.data());
+    const auto Loud = [&](double From, double To) {
+        float Peak = 0;
+        for (auto I = static_cast<size_t>(From * 44100);
+             I < static_cast<size_t>(To * 44100) && I < Pcm.size() / 4; ++I)
+            Peak = std::max(Peak, std::abs(Samples[I]));
+        return Peak;
+    };
+    EXPECT_GT(Loud(6.95, 7.1), 0.2f);
+    EXPECT_LT(Loud(6.3, 6.9), 0.05f);
+}
+
+TEST_F(VideoExportTest, CancelledOrFailedExportsLeaveNothingBehind) {
+    TVideoFormat Format;
+    Format.Width = 320, Format.Height = 240, Format.FramesPerSecond = 25;
+    EXPECT_THROW(ExportVideo(Video(), Format, PathOf("cancelled.mp4"),
+                             [](int64_t Frame, int64_t) { return Frame < 40; }),
+                 EVideoCancelled);
+    EXPECT_TRUE(Leftovers().empty());
+
+    // A full disk: writes beyond 20 kB fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Was{};
+    getrlimit(RLIMIT_FSIZE, &Was);
+    rlimit Small = Was;
+    Small.rlim_cur = 20000;
+    setrlimit(RLIMIT_FSIZE, &Small);
+    EXPECT_THROW(ExportVideo(Video(), Format, PathOf("full.mp4")), ESWFError);
+    setrlimit(RLIMIT_FSIZE, &Was);
+    EXPECT_TRUE(Leftovers().empty());
+
+    EXPECT_THROW(ExportVideo(Video(), Format, PathOf("missing-folder/show.mp4")), ESWFError);
+}
+
+TEST(VideoFormat, SizesAndFrameRatesAreCheckedWithMessages) {
+    struct Case {
+        int W, H, Fps;
+        const char* Error;  // nullptr: accepted
+        int MadeW, MadeH;
+        bool Note;
+    } Cases[] = {
+        {1280, 720, 30, nullptr, 1280, 720, false},
+        {1281, 721, 30, nullptr, 1280, 720, true},
+        {16, 16, 1, nullptr, 16, 16, false},
+        {0, 0, 30, "too small", 0, 0, false},
+        {100000, 100000, 30, "too large", 0, 0, false},
+        {4096, 4096, 30, "too large", 0, 0, false},
+        {1280, 720, 0, "from 1 to 120 frames per second", 0, 0, false},
+        {1280, 720, 1000, "from 1 to 120 frames per second", 0, 0, false},
+    };
+    for (const Case& C : Cases) {
+        std::vector<std::string> Notes;
+        if (C.Error) {
+            try {
+                CheckVideoFormat(C.W, C.H, C.Fps, Notes);
+                ADD_FAILURE() << C.W << "x" << C.H << "@" << C.Fps << " accepted";
+            } catch (const ESWFError& E) {
+                EXPECT_NE(std::string(E.what()).find(C.Error), std::string::npos) << E.what();
+            }
+            continue;
+        }
+        const TVideoFormat F = CheckVideoFormat(C.W, C.H, C.Fps, Notes);
+        EXPECT_EQ(F.Width, C.MadeW);
+        EXPECT_EQ(F.Height, C.MadeH);
+        EXPECT_EQ(Notes.size(), C.Note ? 1u : 0u);
+        if (C.Note) {
+            EXPECT_NE(Notes[0].find("even sizes: the video is made at 1280 x 720"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
