@@ -26,6 +26,7 @@ class TSlideStrip;
 class TTransitionList;
 class TFlashForm;
 class TPageServer;
+class TRecoveryKeeper;
 struct TSlideshowOptions;
 
 // What the window needs from its surroundings; tests put their own in.
@@ -36,6 +37,7 @@ struct TMainFormEnvironment {
     TPictureTool* Pictures = nullptr;     // the working copies' maker; the window's own when null
     TUserDialogs* Dialogs = nullptr;      // the questions and choosers; Qt's when null
     QString PicturesFolder;               // the explorer's folder on a first start
+    int RecoveryDelayMs = 3000;           // from the last change to the recovery file
 };
 
 class TMainForm : public QMainWindow, public TProjectWindow {
@@ -82,6 +84,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     TSaveAnswer AskSaveChanges(const std::string& ProjectName) override;
     std::string AskProjectFileName() override;
     std::string MusicLength(const std::string& FileName) override;
+    std::map<std::string, std::string> LocateMissingFiles(const std::string& Message,
+                                                          const std::vector<std::string>& Missing) override;
     void ModifiedChanged(bool Modified) override;
     void ScrollStripToEnd() override;
     void PictureChanged(const TSlideImageData& Entry) override;
@@ -115,6 +119,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // The publishing dialog with these options; true when it finished.
     bool RunPublishing(const TSlideshowOptions& Options);
     TPageServer& Pages() { return *Pages_; }
+    TRecoveryKeeper& Recovery() { return *Recovery_; }
 
   signals:
     // The window was shown for the first time and has applied its settings.
@@ -135,6 +140,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void ApplySettingsOnFirstShow();
     void StoreWindowState();
     void LoadRecentMenu();
+    // The strip, the menus and the title after a project was loaded.
+    void ShowLoadedProject();
     void UpdateTitle();
     void UpdateStripBar();
     void UpdateStatusPanels();
@@ -184,4 +191,5 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     bool Busy_ = false;
     int PlayingIndex_ = -1;
     std::unique_ptr<TAudioTools> Audio_;  // the music preview
+    TRecoveryKeeper* Recovery_ = nullptr;  // the open project's recovery file, beside the settings
 };
