@@ -1,8 +1,14 @@
 // Publishing a show of 100 photos whose working copies exist (640 x 480 progressive JPEGs made by libvips as
 // the application makes them, random transitions of the catalogue) into a movie, against gzip (zlib's gzip
 // format at its default level) of the same JPEG bytes, measured side by side in each iteration; and the
-// process's peak memory during the publish against twice the movie's size plus 150 MB.
+// process's peak memory during the publish against twice the movie's size plus 150 MB. And publishing against
+// the least work it must do: jpegtran turning the same progressive working copies into baseline files (the
+// form of the movie's JPEG tags), then gzip of those files (the movie's compression), side by side in each
+// iteration.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -187,6 +193,73 @@ void BM_PublishVsGzip(benchmark::State& State) {
     State.counters["base_MB"] = BaseMB;
     State.counters["peak_budget_MB"] = 2 * MovieMB + 150;  // target: peak_MB below it
 }
+// Runs a shell command line; false when it could not run or failed.
+bool RunShell(const std::string& Script) {
+    const char* Argv[] = {"/bin/sh", "-c", Script.c_str(), nullptr};
+    pid_t Pid = 0;
+    if (posix_spawn(&Pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(Argv), environ) != 0)
+        return false;
+    int Status = 0;
+    return waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+std::string Quoted(const std::string& Path) {
+    return "'" + Path + "'";
+}
+
+void BM_PublishVsJpegtranGzip(benchmark::State& State) {
+    if (!RunShell("command -v jpegtran >/dev/null && command -v gzip >/dev/null")) {
+        State.SkipWithError("jpegtran or gzip is missing (Debian: libjpeg-turbo-progs, gzip)");
+        return;
+    }
+    const std::vector<std::string>& Copies = WorkingCopies();
+    const TEntryList Slides = Strip(Copies);
+    const TEntryList Music;
+    const fs::path Dir = BenchFolder();
+    fs::create_directories(Dir / "out");
+    fs::create_directories(Dir / "jpegtran");
+    std::ofstream(Dir / "settings.ini") << "[Options]\r\nWidth=640\r\nHeight=480\r\n";
+    // one jpegtran process a photo, as a script would do it, then one gzip of all the baseline files
+    std::string Script = "set -e\n";
+    std::string Baselines;
+    for (size_t i = 0; i < Copies.size(); ++i) {
+        const std::string Out = (Dir / "jpegtran" / ("image" + std::to_string(i) + ".jpg")).string();
+        Script += "jpegtran -copy none -outfile " + Quoted(Out) + " " + Quoted(Copies[i]) + "\n";
+        Baselines += " " + Quoted(Out);
+    }
+    Script += "cat" + Baselines + " | gzip -6 > " + Quoted((Dir / "jpegtran" / "all.gz").string()) + "\n";
+
+    TSlideshowOptions Options;
+    Options.PublishType = ptFlashOnly;
+    Options.OutputFolder = (Dir / "out").string() + "/";
+    Options.FlashFileName = "show.swf";
+    const TPublishEnvironment Environment{ProgramFolder(), (Dir / "settings.ini").string()};
+
+    double Publish = 0, Tools = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : State) {
+        const auto T0 = Clock::now();
+        TSlideshowPublisher(Slides, Music, Options, Environment).Publish();
+        const auto T1 = Clock::now();
+        if (!RunShell(Script)) {
+            State.SkipWithError("jpegtran or gzip failed");
+            return;
+        }
+        const auto T2 = Clock::now();
+        Publish += std::chrono::duration<double>(T1 - T0).count();
+        Tools += std::chrono::duration<double>(T2 - T1).count();
+    }
+    const double N = static_cast<double>(State.iterations());
+    State.counters["movie_MB"] =
+        static_cast<double>(fs::file_size(Dir / "out" / "show.swf")) / (1024.0 * 1024.0);
+    State.counters["gz_MB"] =
+        static_cast<double>(fs::file_size(Dir / "jpegtran" / "all.gz")) / (1024.0 * 1024.0);
+    State.counters["publish_s"] = Publish / N;
+    State.counters["jpegtran_gzip_s"] = Tools / N;
+    State.counters["publish_per_jpegtran_gzip"] = Tools > 0 ? Publish / Tools : 0;  // target: at most 1.3
+}
+BENCHMARK(BM_PublishVsJpegtranGzip)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 BENCHMARK(BM_PublishVsGzip)
     ->ArgName("baseline")
     ->Arg(0)

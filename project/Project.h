@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -78,6 +79,13 @@ class TProjectWindow {
     virtual std::string AskProjectFileName() = 0;
     // The length of a music file as "mm:ss", "00:00" when it cannot be read.
     virtual std::string MusicLength(const std::string& FileName) = 0;
+    // The photos and music a project names that are not where it says, told in one message (Missing lists
+    // them). A window may offer to look for them; the answer maps those found to their new places.
+    virtual std::map<std::string, std::string> LocateMissingFiles(
+        const std::string& Message, const std::vector<std::string>& /*Missing*/) {
+        ShowMessage(Message, TMessageKind::Warning);
+        return {};
+    }
 
     // Notifications for the visual side.
     virtual void ModifiedChanged(bool /*Modified*/) {}
@@ -200,6 +208,11 @@ class TProject {
     void ClearProject();
     // False when the user cancelled the save prompt.
     bool LoadProject(const std::string& Path);
+    // Loads a recovery file as the project ProjectFile (empty: one never saved), modified, since what it
+    // holds is not in that file.
+    bool RestoreRecovery(const std::string& RecoveryFile, const std::string& ProjectFile);
+    // What saving writes: the settings file's copy with the strip and the music.
+    TIniFile ProjectContent() const;
     // False when no file name was given.
     bool SaveProject();
     bool SaveProjectAs();
@@ -222,6 +235,9 @@ class TProject {
     static std::unique_ptr<TSlideImageData> NewPlaceholder(int32_t Index);
     void SaveTo(const std::string& Path);
     void ReadSlides(const TIniFile& Ini);
+    // The photos and music of a project file that are missing, and where those found elsewhere are now.
+    std::vector<std::string> MissingFiles(const TIniFile& Ini) const;
+    std::string Relinked(const std::string& Path) const;
     // The "Duration" of a photo's section; one below 1 second or not a number is reported and replaced by
     // the duration a new photo gets.
     int32_t ReadPhotoDuration(const TIniFile& Ini, const std::string& Section, const std::string& Photo);
@@ -239,5 +255,6 @@ class TProject {
     int32_t ImageCounter_ = 0;
     TCachedOptions Options_;
     TRecentProjects Recent_;
+    std::map<std::string, std::string> Relinks_;  // of the project being loaded
     std::mt19937 Random_{std::random_device{}()};
 };

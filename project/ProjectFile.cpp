@@ -11,6 +11,8 @@ const char* const PhotoNotFound =
     "The photo file below is not found. It can not be loaded in this project.\r\n\r\n";
 const char* const MusicNotFound =
     "The background music file below is not found. It can not be loaded in this project.\r\n\r\n";
+const char* const FilesNotFound =
+    "The files below are not found. They can not be loaded in this project.\r\n\r\n";
 const char* const NotAProject = "The file below is not a Pictavo project. It can not be opened.\r\n\r\n";
 
 // The number N of a section named Prefix + N (N in decimal without leading zeros), or -1.
@@ -40,6 +42,14 @@ std::vector<int32_t> NumberedSections(const TIniFile& Ini, const std::string& Pr
 bool FileExists(const std::string& Path) {
     std::error_code Error;
     return std::filesystem::is_regular_file(Path, Error);
+}
+
+// Whether Path is one of the project's music files rather than one of its photos.
+bool IsMusicOfProject(const TIniFile& Ini, const std::string& Path) {
+    for (const std::string& Name : Ini.ReadSections())
+        if (SectionNumber(Name, "BackgroundMusic") >= 0 && Ini.ReadString(Name, "FileName", "") == Path)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -90,7 +100,7 @@ void TProject::WriteProject(const std::string& Path) const {
     Ini.SaveToFile(Path);
 }
 
-void TProject::SaveTo(const std::string& Path) {
+TIniFile TProject::ProjectContent() const {
     TIniFile Ini = Settings_.Read();
     // A settings file that holds a strip of its own must not lend it to the project.
     Ini.DeleteKey(settings::Options, "SlideCount");
@@ -109,7 +119,11 @@ void TProject::SaveTo(const std::string& Path) {
     // Every project has its options section, even one saved from an empty settings file: that is how a
     // project is told from other files.
     if (!Ini.SectionExists(settings::Options)) TMovieOptions().Write(Ini);
-    Ini.SaveToFile(Path);
+    return Ini;
+}
+
+void TProject::SaveTo(const std::string& Path) {
+    ProjectContent().SaveToFile(Path);
 }
 
 bool TProject::SaveProject() {
@@ -184,11 +198,66 @@ bool TProject::LoadProject(const std::string& Path) {
     const TIniFile Ini(Path);
     ProjectFile_ = Path;
     RefreshOptions();
+    Relinks_.clear();
+    const std::vector<std::string> Missing = MissingFiles(Ini);
+    if (!Missing.empty()) {
+        std::string Message;
+        if (Missing.size() == 1) {
+            const bool Music = IsMusicOfProject(Ini, Missing[0]);
+            Message = (Music ? MusicNotFound : PhotoNotFound) + Missing[0];
+        } else {
+            Message = FilesNotFound;
+            for (size_t i = 0; i < Missing.size(); ++i) Message += (i ? "\r\n" : "") + Missing[i];
+        }
+        Relinks_ = Window_.LocateMissingFiles(Message, Missing);
+    }
     TProgressCloser Closer{Window_};
     ReadSlides(Ini);
     ReadMusic(Ini);
     SetModified(false);
+    // files found in their new places: saving the project keeps those places
+    if (!Relinks_.empty()) SetModified(true);
+    Relinks_.clear();
     return true;
+}
+
+bool TProject::RestoreRecovery(const std::string& RecoveryFile, const std::string& ProjectFile) {
+    try {
+        if (!LoadProject(RecoveryFile)) return false;
+    } catch (...) {
+        // what was loaded belongs to the project, never to the recovery file
+        ProjectFile_ = ProjectFile;
+        throw;
+    }
+    ProjectFile_ = ProjectFile;
+    RefreshOptions();
+    // cleared first, so that the title names the project rather than the recovery file
+    SetModified(false);
+    SetModified(true);
+    return true;
+}
+
+std::vector<std::string> TProject::MissingFiles(const TIniFile& Ini) const {
+    std::vector<std::string> Missing;
+    const auto Check = [&](const std::string& Path) {
+        if (!Path.empty() && !FileExists(Path) &&
+            std::find(Missing.begin(), Missing.end(), Path) == Missing.end())
+            Missing.push_back(Path);
+    };
+    for (const int32_t i :
+         NumberedSections(Ini, "Slide", Ini.ReadInteger(settings::Options, "SlideCount", 0))) {
+        const std::string S = "Slide" + std::to_string(i);
+        if (Ini.ReadBool(S, "IsSlide", false)) Check(Ini.ReadString(S, "OriginalFile", ""));
+    }
+    for (const int32_t k :
+         NumberedSections(Ini, "BackgroundMusic", Ini.ReadInteger(settings::Options, "BgMusicCount", 0)))
+        Check(Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", ""));
+    return Missing;
+}
+
+std::string TProject::Relinked(const std::string& Path) const {
+    const auto It = Relinks_.find(Path);
+    return It == Relinks_.end() ? Path : It->second;
 }
 
 void TProject::ReadSlides(const TIniFile& Ini) {
@@ -213,12 +282,9 @@ void TProject::ReadSlides(const TIniFile& Ini) {
             GlyphDuration = std::max(Ini.ReadInteger(S, "Duration", 0), 0);
             continue;
         }
-        const std::string Original = Ini.ReadString(S, "OriginalFile", "");
-        if (Original.empty()) continue;
-        if (!FileExists(Original)) {
-            Window_.ShowMessage(PhotoNotFound + Original, TMessageKind::Warning);
-            continue;
-        }
+        const std::string Original = Relinked(Ini.ReadString(S, "OriginalFile", ""));
+        // a missing photo was reported with the others before loading began
+        if (Original.empty() || !FileExists(Original)) continue;
         int32_t Angle = Ini.ReadInteger(S, "RotateAngle", 0);
         if (Angle % 90 != 0) Angle = 0;
         const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
@@ -273,12 +339,8 @@ int32_t TProject::ReadPhotoDuration(const TIniFile& Ini, const std::string& Sect
 void TProject::ReadMusic(const TIniFile& Ini) {
     const int32_t Count = Ini.ReadInteger(settings::Options, "BgMusicCount", 0);
     for (const int32_t k : NumberedSections(Ini, "BackgroundMusic", Count)) {
-        const std::string Path = Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", "");
-        if (Path.empty()) continue;
-        if (FileExists(Path)) {
-            AddMusic(Path);
-        } else {
-            Window_.ShowMessage(MusicNotFound + Path, TMessageKind::Warning);
-        }
+        const std::string Path =
+            Relinked(Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", ""));
+        if (!Path.empty() && FileExists(Path)) AddMusic(Path);
     }
 }

@@ -24,6 +24,8 @@
 #include "forms/SplashForm.h"
 #include "publish/PageServer.h"
 #include "publish/PublishTab.h"
+#include "recovery/MissingFiles.h"
+#include "recovery/RecoveryKeeper.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
 #include "preview/ShowComposer.h"
@@ -59,6 +61,10 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     Project_ = std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
                                           Environment_.ProgramFolder, Environment_.WorkFolder);
     Pages_ = new TPageServer(this);
+    Recovery_ = new TRecoveryKeeper(
+        *Project_, *Dialogs_,
+        QFile::encodeName(FolderOf(QFile::decodeName(Environment_.SettingsFile.c_str()))).toStdString(), this,
+        Environment_.RecoveryDelayMs);
     CreateLayout();
     Audio_ = std::make_unique<TAudioTools>(StatusPanels_[1], *Dialogs_);
     connect(Audio_.get(), &TAudioTools::Stopped, this, [this] { PlayingIndex_ = -1; });
@@ -176,10 +182,16 @@ void TMainForm::showEvent(QShowEvent* Event) {
     Shown_ = true;
     if (Splash_) Splash_->close();
     emit FirstShown();
-    if (!Argument_.trimmed().isEmpty()) {
-        // once the window is on the screen, so the project's messages and progress have their parent
-        QTimer::singleShot(0, this, [this] { OpenArgument(Argument_); });
-    }
+    // once the window is on the screen, so the project's messages and progress have their parent; work kept
+    // from a run that did not end normally comes before the project named on the command line
+    QTimer::singleShot(0, this, [this] {
+        bool Restored = false;
+        Guarded([&] { Restored = Recovery_->OfferRestore(); });
+        if (Restored)
+            ShowLoadedProject();
+        else if (!Argument_.trimmed().isEmpty())
+            OpenArgument(Argument_);
+    });
 }
 
 void TMainForm::ApplySettingsOnFirstShow() {
@@ -240,6 +252,7 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
         StoreWindowState();
         Project_->AddRecentProject();
     });
+    Recovery_->Discard();
     Event->accept();
 }
 
@@ -253,6 +266,7 @@ void TMainForm::HideProgress() { Progress_.Hide(); }
 
 void TMainForm::SetBusy(bool Busy) {
     Busy_ = Busy;
+    if (Recovery_) Recovery_->Pause(Busy);
     if (Strip_) Strip_->PausePictures(Busy);
     for (QWidget* W : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(ToolBar_),
                        static_cast<QWidget*>(Tabs_), StripArea_})
@@ -299,7 +313,15 @@ std::string TMainForm::AskProjectFileName() { return ChooseProjectFile(true); }
 
 std::string TMainForm::MusicLength(const std::string& FileName) { return TAudioTools::MusicLength(FileName, *Dialogs_); }
 
-void TMainForm::ModifiedChanged(bool) { UpdateTitle(); }
+std::map<std::string, std::string> TMainForm::LocateMissingFiles(const std::string& Message,
+                                                                 const std::vector<std::string>& Missing) {
+    return ::LocateMissingFiles(*Dialogs_, Progress_, ProjectFolderForDialogs(), Message, Missing);
+}
+
+void TMainForm::ModifiedChanged(bool) {
+    UpdateTitle();
+    if (Recovery_) Recovery_->ProjectChanged();
+}
 
 void TMainForm::UpdateTitle() {
     QString Title;
@@ -369,6 +391,10 @@ void TMainForm::OpenRecentProject(const QString& Path) {
         Project_->LoadProject(File);
     });
     // what was loaded stays, also when a photo failed
+    ShowLoadedProject();
+}
+
+void TMainForm::ShowLoadedProject() {
     LoadRecentMenu();
     UpdateTitle();
     UpdateStripBar();

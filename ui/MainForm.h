@@ -31,6 +31,7 @@ class TPageServer;
 class TShowComposer;
 class TShowPreviewForm;
 class TTransitionPreview;
+class TRecoveryKeeper;
 struct TSlideshowOptions;
 
 // What the window needs from its surroundings; tests put their own in.
@@ -42,6 +43,7 @@ struct TMainFormEnvironment {
     TUserDialogs* Dialogs = nullptr;      // the questions and choosers; Qt's when null
     QString PicturesFolder;               // the explorer's folder on a first start
     TMovieScreenMaker MakeScreen;         // the movie players; the web player of ProgramFolder when null
+    int RecoveryDelayMs = 3000;           // from the last change to the recovery file
 };
 
 class TMainForm : public QMainWindow, public TProjectWindow {
@@ -91,6 +93,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     TSaveAnswer AskSaveChanges(const std::string& ProjectName) override;
     std::string AskProjectFileName() override;
     std::string MusicLength(const std::string& FileName) override;
+    std::map<std::string, std::string> LocateMissingFiles(const std::string& Message,
+                                                          const std::vector<std::string>& Missing) override;
     void ModifiedChanged(bool Modified) override;
     void ScrollStripToEnd() override;
     void PictureChanged(const TSlideImageData& Entry) override;
@@ -127,6 +131,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // "Preview Show": the show composed into a temporary file, with progress, then played in a window of its
     // own (PreviewCommands.cpp).
     void PreviewShow();
+    TRecoveryKeeper& Recovery() { return *Recovery_; }
 
   signals:
     // The window was shown for the first time and has applied its settings.
@@ -149,6 +154,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void ApplySettingsOnFirstShow();
     void StoreWindowState();
     void LoadRecentMenu();
+    // The strip, the menus and the title after a project was loaded.
+    void ShowLoadedProject();
     void UpdateTitle();
     void UpdateStripBar();
     void UpdateStatusPanels();
@@ -202,4 +209,5 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     bool Busy_ = false;
     int PlayingIndex_ = -1;
     std::unique_ptr<TAudioTools> Audio_;  // the music preview
+    TRecoveryKeeper* Recovery_ = nullptr;  // the open project's recovery file, beside the settings
 };

@@ -289,13 +289,11 @@ TEST_F(TProjectFileTest, MissingFilesAreReportedAndLeftOut) {
         "[Slide4]\r\nIsSlide=1\r\nOriginalFile=%C%\r\nDuration=2\r\n"
         "[BackgroundMusic0]\r\nFileName=%T%gone.mp3\r\n[BackgroundMusic1]\r\nFileName=%S%\r\n");
     EXPECT_EQ(Describe(P), "a (Wipe:4) c () #");
-    EXPECT_EQ(
-        Window.Messages,
-        (std::vector<std::string>{
-            "The photo file below is not found. It can not be loaded in this project.\r\n\r\n" +
-                Temp / "gone.jpg",
-            "The background music file below is not found. It can not be loaded in this project.\r\n\r\n" +
-                Temp / "gone.mp3"}));
+    // one message lists them all
+    EXPECT_EQ(Window.Messages,
+              (std::vector<std::string>{
+                  "The files below are not found. They can not be loaded in this project.\r\n\r\n" +
+                  Temp / "gone.jpg" + "\r\n" + Temp / "gone.mp3"}));
     ASSERT_EQ(P.MusicList().size(), 1u);
     EXPECT_EQ(P.Music(0).SlideIndex, 0);
     EXPECT_FALSE(P.Modified());
