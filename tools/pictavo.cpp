@@ -53,7 +53,8 @@ const char* const Usage =
     "      size), shown S seconds each (3 by default) by the player.\n"
     "  pictavo vector DRAWING --out PICTURE.png --size WxH\n"
     "      the drawing as a picture fitted into WxH.\n"
-    "The settings are read from the program's path with \".ini\", or from the file PICTAVO_SETTINGS names.\n"
+    "The settings are read from the file PICTAVO_SETTINGS names, else from the program's path with \".ini\" when\n"
+    "that file exists, else from $XDG_CONFIG_HOME/pictavo/pictavo.ini.\n"
     "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 
 struct TUsageError : std::runtime_error {
