@@ -6,11 +6,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,10 +88,13 @@ inline void Run(const std::string& Command) {
     if (std::system(Command.c_str()) != 0) throw std::runtime_error("failed: " + Command);
 }
 
-inline std::string Quoted(const std::filesystem::path& Path) { return "'" + Path.string() + "'"; }
+inline std::string Quoted(const std::filesystem::path& Path) {
+    return "'" + Path.string() + "'";
+}
 
-// 100 photos of 12 megapixels (4000 x 3000, a quarter of them portrait), made once with ImageMagick and kept in
-// build/bench-data/photos-12mp: a plasma picture, each photo rolled and tinted differently so no two are alike.
+// 100 photos of 12 megapixels (4000 x 3000, a quarter of them portrait), made once with ImageMagick and kept
+// in build/bench-data/photos-12mp: a plasma picture, each photo rolled and tinted differently so no two are
+// alike.
 inline const std::vector<std::filesystem::path>& TwelveMegapixelPhotos() {
     namespace fs = std::filesystem;
     static const std::vector<fs::path> Files = [] {
@@ -108,10 +111,11 @@ inline const std::vector<std::filesystem::path>& TwelveMegapixelPhotos() {
         for (int i = 0; i < Count; ++i) {
             if (fs::exists(Names[i])) continue;
             const std::string Turn = i % 4 == 3 ? " -rotate 90" : "";
-            Run("convert " + Quoted(Base) + " -roll +" + std::to_string(i * 37) + "+" + std::to_string(i * 23) +
-                " -modulate 100," + std::to_string(80 + i % 40) + "," + std::to_string(70 + i * 3 % 60) + Turn +
-                " -quality 92 " + Quoted(Names[i].string() + ".tmp.jpg") + " && mv " +
-                Quoted(Names[i].string() + ".tmp.jpg") + " " + Quoted(Names[i]));
+            Run("convert " + Quoted(Base) + " -roll +" + std::to_string(i * 37) + "+" +
+                std::to_string(i * 23) + " -modulate 100," + std::to_string(80 + i % 40) + "," +
+                std::to_string(70 + i * 3 % 60) + Turn + " -quality 92 " +
+                Quoted(Names[i].string() + ".tmp.jpg") + " && mv " + Quoted(Names[i].string() + ".tmp.jpg") +
+                " " + Quoted(Names[i]));
         }
         fs::remove(Base);
         return Names;

@@ -54,8 +54,8 @@ void BM_CorpusDrawingsAgainstLibreOffice(benchmark::State& State, const fs::path
     const std::string Profile = "-env:UserInstallation=file://" + (Out / "libreoffice-profile").string();
     const std::string Pictavo = Quoted(BuildFolder() / "bin" / "pictavo") + " vector " + Quoted(Drawing) +
                                 " --out " + Quoted(Out / (Drawing.filename().string() + ".swf"));
-    const std::string Office = "soffice " + Profile + " --headless --convert-to png --outdir " + Quoted(Out) +
-                               " " + Quoted(Drawing);
+    const std::string Office =
+        "soffice " + Profile + " --headless --convert-to png --outdir " + Quoted(Out) + " " + Quoted(Drawing);
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
         State.SkipWithError("LibreOffice (soffice) is not installed; ./dev bench installs it");
         return;
@@ -108,7 +108,8 @@ void BM_FiftyTextDrawings(benchmark::State& State) {
     for (int i = 0; i < 50; ++i)
         for (int Line = 0; Line < 24; ++Line) {
             for (int W = 0; W < 6; ++W) {
-                for (const char16_t* C = Words[(i * 7 + Line * 3 + W) % 15]; *C; ++C) Used[Faces[Line % 3]].insert(*C);
+                for (const char16_t* C = Words[(i * 7 + Line * 3 + W) % 15]; *C; ++C)
+                    Used[Faces[Line % 3]].insert(*C);
                 Used[Faces[Line % 3]].insert(u' ');
             }
         }
@@ -117,7 +118,9 @@ void BM_FiftyTextDrawings(benchmark::State& State) {
         const auto Start = std::chrono::steady_clock::now();
         TSlideShowEngine Engine(640, 480, 25);
         for (int i = 0; i < 50; ++i)
-            Engine.AddMetafileSlide(Drawings[i], 640, 480)->AddAction(0, 1, i * 2000, 2000, 0, 0)->AddFixedPosition(0, 0);
+            Engine.AddMetafileSlide(Drawings[i], 640, 480)
+                ->AddAction(0, 1, i * 2000, 2000, 0, 0)
+                ->AddFixedPosition(0, 0);
         Engine.Compose();
         Engine.SaveToFile(Movie.string());
         Seconds = bench::Seconds(Start);
@@ -135,10 +138,10 @@ void BM_FiftyTextDrawings(benchmark::State& State) {
         }
     size_t Distinct = 0;
     for (const auto& [Name, Chars] : Used) Distinct += Chars.size();
-    State.counters["fonts"] = Fonts;  // 3: each of the three fonts once
-    State.counters["glyphs"] = Glyphs;                                 // the characters used, no more
+    State.counters["fonts"] = Fonts;    // 3: each of the three fonts once
+    State.counters["glyphs"] = Glyphs;  // the characters used, no more
     State.counters["characters_used"] = static_cast<double>(Distinct);
-    State.counters["fonts_with_other_glyphs"] = Mismatched;            // 0
+    State.counters["fonts_with_other_glyphs"] = Mismatched;  // 0
     State.counters["movie_kB"] = static_cast<double>(fs::file_size(Movie)) / 1024;
     State.counters["seconds"] = Seconds;
 }
@@ -150,8 +153,9 @@ const int Registered = [] {
     for (const auto& Entry : fs::directory_iterator(Corpus, Error)) Files.push_back(Entry.path());
     std::sort(Files.begin(), Files.end());
     for (const fs::path& File : Files)
-        benchmark::RegisterBenchmark(("BM_CorpusDrawingsAgainstLibreOffice/" + File.filename().string()).c_str(),
-                                     BM_CorpusDrawingsAgainstLibreOffice, File)
+        benchmark::RegisterBenchmark(
+            ("BM_CorpusDrawingsAgainstLibreOffice/" + File.filename().string()).c_str(),
+            BM_CorpusDrawingsAgainstLibreOffice, File)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

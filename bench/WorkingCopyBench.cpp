@@ -27,7 +27,9 @@ constexpr int kWidth = 640, kHeight = 480, kQuality = 85;
 using bench::BuildFolder;
 using bench::Quoted;
 using bench::Run;
-const std::vector<fs::path>& Photos() { return bench::TwelveMegapixelPhotos(); }
+const std::vector<fs::path>& Photos() {
+    return bench::TwelveMegapixelPhotos();
+}
 
 fs::path CleanOutput(const std::string& Name) {
     const fs::path Dir = BuildFolder() / "bench-data" / Name;

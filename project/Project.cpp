@@ -38,22 +38,27 @@ std::string TProject::DefaultWorkFolder() {
            "/PictavoData/";
 }
 
-std::string TProject::PrivateFolderName() { return "pictavo-" + std::to_string(geteuid()); }
+std::string TProject::PrivateFolderName() {
+    return "pictavo-" + std::to_string(geteuid());
+}
 
 void MakePrivateFolder(const std::string& Folder) {
     if (mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw ESWFError("Create directory error!\r\n\r\n\"" + Folder + "\"");
     // looked at as it is, never through a link: another user may have planted either
     struct stat Info {};
-    if (lstat(Folder.c_str(), &Info) != 0) throw ESWFError("Create directory error!\r\n\r\n\"" + Folder + "\"");
+    if (lstat(Folder.c_str(), &Info) != 0)
+        throw ESWFError("Create directory error!\r\n\r\n\"" + Folder + "\"");
     if (S_ISLNK(Info.st_mode) || !S_ISDIR(Info.st_mode))
-        throw ESWFError("The working folder \"" + Folder +
-                        "\" is a link or not a folder. Pictavo does not write working copies through it: remove it and "
-                        "try again.");
+        throw ESWFError(
+            "The working folder \"" + Folder +
+            "\" is a link or not a folder. Pictavo does not write working copies through it: remove it and "
+            "try again.");
     if (Info.st_uid != geteuid())
-        throw ESWFError("The working folder \"" + Folder +
-                        "\" belongs to another user. Pictavo does not write working copies there: remove it, or set "
-                        "TMPDIR to a folder of your own.");
+        throw ESWFError(
+            "The working folder \"" + Folder +
+            "\" belongs to another user. Pictavo does not write working copies there: remove it, or set "
+            "TMPDIR to a folder of your own.");
     if ((Info.st_mode & 077) != 0 && chmod(Folder.c_str(), 0700) != 0)
         throw ESWFError("The working folder \"" + Folder + "\" cannot be closed to other users.");
 }
@@ -64,7 +69,8 @@ void TProject::EnsureWorkFolder() const {
     if (Work.parent_path().filename() == PrivateFolderName()) MakePrivateFolder(Work.parent_path().string());
     std::error_code Error;
     if (std::filesystem::is_symlink(Work, Error))
-        throw ESWFError("The working folder \"" + WorkFolder_ + "\" is a link. Pictavo does not write working copies through it.");
+        throw ESWFError("The working folder \"" + WorkFolder_ +
+                        "\" is a link. Pictavo does not write working copies through it.");
     if (std::filesystem::is_directory(WorkFolder_, Error)) return;
     if (!std::filesystem::create_directory(WorkFolder_, Error) || Error)
         throw ESWFError("Create directory error!\r\n\r\n\"" + WorkFolder_ + "\"");

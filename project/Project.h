@@ -59,8 +59,8 @@ using TEntryList = std::vector<std::unique_ptr<TSlideImageData>>;
 
 enum class TMessageKind { Information, Warning };
 
-// Makes Folder a folder of this user alone (0700), or checks that it is one: a real folder, not a link, of this
-// user. Raises ESWFError naming it otherwise.
+// Makes Folder a folder of this user alone (0700), or checks that it is one: a real folder, not a link, of
+// this user. Raises ESWFError naming it otherwise.
 void MakePrivateFolder(const std::string& Folder);
 enum class TSaveAnswer { Yes, No, Cancel };
 

@@ -289,7 +289,8 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         if (Angle % 90 != 0) Angle = 0;
         const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
         // the copy the project was saved with serves again when it was made from the picture as it is now
-        const auto Background = static_cast<uint32_t>(Ini.ReadInteger(settings::Options, "BackgroundColor", 0));
+        const auto Background =
+            static_cast<uint32_t>(Ini.ReadInteger(settings::Options, "BackgroundColor", 0));
         if (!Pictures_.ReuseWorkingCopy(Ini.ReadString(S, "FileName", ""), Original, Copy, Options_.Width,
                                         Options_.Height, Options_.ImageQuality, Angle, Background))
             MakeWorkingCopy(Original, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);

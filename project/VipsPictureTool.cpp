@@ -140,13 +140,14 @@ TFitted FitPicture(const std::string& Source, int32_t Width, int32_t Height, Vip
 }
 
 // Written beside the target and renamed, so a failure keeps the copy that was there.
-// Encoded in memory, the recipe put in as the JPEG's comment, then written beside the target and renamed, so a
-// failure keeps the copy that was there.
-void SaveWorkingCopy(TVipsImage& Image, const std::string& Target, int32_t Quality, const std::string& Recipe) {
+// Encoded in memory, the recipe put in as the JPEG's comment, then written beside the target and renamed, so
+// a failure keeps the copy that was there.
+void SaveWorkingCopy(TVipsImage& Image, const std::string& Target, int32_t Quality,
+                     const std::string& Recipe) {
     void* Encoded = nullptr;
     size_t Length = 0;
-    if (vips_jpegsave_buffer(Image.Get(), &Encoded, &Length, "Q", std::clamp(Quality, 1, 100), "interlace", TRUE,
-                             "strip", TRUE, nullptr))
+    if (vips_jpegsave_buffer(Image.Get(), &Encoded, &Length, "Q", std::clamp(Quality, 1, 100), "interlace",
+                             TRUE, "strip", TRUE, nullptr))
         Image.Fail();
     const std::unique_ptr<void, void (*)(void*)> EncodedOwner(Encoded, g_free);
     const auto* Bytes = static_cast<const uint8_t*>(Encoded);
@@ -208,7 +209,8 @@ void MetafileWorkingCopy(const std::string& Source, const std::string& Target, i
                                               VIPS_FORMAT_UCHAR);
     }
     Image.Take(!Out, Out);
-    SaveWorkingCopy(Image, Target, Quality, WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor));
+    SaveWorkingCopy(Image, Target, Quality,
+                    WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor));
 }
 
 }  // namespace
@@ -266,7 +268,8 @@ void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::str
                           "background", Fill, nullptr),
                Out);
 
-    SaveWorkingCopy(Image, Target, Quality, WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor));
+    SaveWorkingCopy(Image, Target, Quality,
+                    WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor));
 }
 
 std::string WorkingCopyRecipe(const std::string& Source, int32_t Width, int32_t Height, int32_t Quality,
@@ -292,7 +295,8 @@ TJpegHead ReadJpegHead(const std::string& FileName) {
             if (Length < 2) break;
             if (Marker[1] == 0xFE && Head.Comment.empty()) {
                 Head.Comment.resize(Length - 2);
-                if (std::fread(Head.Comment.data(), 1, Head.Comment.size(), File) != Head.Comment.size()) break;
+                if (std::fread(Head.Comment.data(), 1, Head.Comment.size(), File) != Head.Comment.size())
+                    break;
                 continue;
             }
             if ((Marker[1] & 0xF0) == 0xC0 && Marker[1] != 0xC4 && Marker[1] != 0xC8 && Marker[1] != 0xCC) {
@@ -310,11 +314,13 @@ TJpegHead ReadJpegHead(const std::string& FileName) {
     return Head;
 }
 
-std::string JpegComment(const std::string& FileName) { return ReadJpegHead(FileName).Comment; }
+std::string JpegComment(const std::string& FileName) {
+    return ReadJpegHead(FileName).Comment;
+}
 
 bool TVipsPictureTool::ReuseWorkingCopy(const std::string& Existing, const std::string& Source,
-                                        const std::string& Target, int32_t Width, int32_t Height, int32_t Quality,
-                                        int32_t Angle, uint32_t BackgroundColor) {
+                                        const std::string& Target, int32_t Width, int32_t Height,
+                                        int32_t Quality, int32_t Angle, uint32_t BackgroundColor) {
     if (Existing.empty() ||
         JpegComment(Existing) != WorkingCopyRecipe(Source, Width, Height, Quality, Angle, BackgroundColor))
         return false;
@@ -339,8 +345,8 @@ TPictureSize BmpSize(const std::string& FileName) {
     std::fclose(File);
     if (!Read || Head[0] != 'B' || Head[1] != 'M') return {};
     const auto Int32 = [&](int At) {
-        return static_cast<int32_t>(uint32_t(Head[At]) | uint32_t(Head[At + 1]) << 8 | uint32_t(Head[At + 2]) << 16 |
-                                    uint32_t(Head[At + 3]) << 24);
+        return static_cast<int32_t>(uint32_t(Head[At]) | uint32_t(Head[At + 1]) << 8 |
+                                    uint32_t(Head[At + 2]) << 16 | uint32_t(Head[At + 3]) << 24);
     };
     const int32_t HeaderSize = Int32(14);
     if (HeaderSize == 12) return {Head[18] | Head[19] << 8, Head[20] | Head[21] << 8};  // OS/2 header

@@ -20,7 +20,8 @@ struct TCaptionFont {
     }
 };
 
-// The font a text overlay is drawn in: its size in points at 96 pixels per inch, kept to what a picture can show.
+// The font a text overlay is drawn in: its size in points at 96 pixels per inch, kept to what a picture can
+// show.
 QFont FontOfCaption(const TCaptionFont& Caption);
 // A colour value $00BBGGRR as a colour.
 QColor ColorOfValue(uint32_t Value);

@@ -53,7 +53,8 @@ const char* const Usage =
     "      size), shown S seconds each (3 by default) by the player.\n"
     "  pictavo vector DRAWING --out PICTURE.png --size WxH\n"
     "      the drawing as a picture fitted into WxH.\n"
-    "The settings are read from the file PICTAVO_SETTINGS names, else from the program's path with \".ini\" when\n"
+    "The settings are read from the file PICTAVO_SETTINGS names, else from the program's path with \".ini\" "
+    "when\n"
     "that file exists, else from $XDG_CONFIG_HOME/pictavo/pictavo.ini.\n"
     "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 
@@ -131,8 +132,10 @@ class TTerminalWindow : public TProjectWindow {
 class TPrivateWorkFolder {
   public:
     TPrivateWorkFolder() {
-        // the run's folder inside the user's private folder, never in a folder another user could have planted
-        const std::string Private = fs::path(TProject::DefaultWorkFolder()).parent_path().parent_path().string();
+        // the run's folder inside the user's private folder, never in a folder another user could have
+        // planted
+        const std::string Private =
+            fs::path(TProject::DefaultWorkFolder()).parent_path().parent_path().string();
         MakePrivateFolder(Private);
         std::string Template = Private + "/run-XXXXXX";
         if (!mkdtemp(Template.data())) throw ESWFError("Create directory error!\r\n\r\n\"" + Template + "\"");
@@ -476,8 +479,8 @@ int VectorShow(const TArguments& Args) {
 bool IsCommandLine(int Argc, char** Argv) {
     if (Argc < 2) return false;
     const std::string Command = Argv[1];
-    return Command == "new" || Command == "publish" || Command == "vector" || Command == "-h" || Command == "--help" ||
-           Command == "help";
+    return Command == "new" || Command == "publish" || Command == "vector" || Command == "-h" ||
+           Command == "--help" || Command == "help";
 }
 
 int RunCommandLine(int Argc, char** Argv) {

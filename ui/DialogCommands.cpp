@@ -1,21 +1,21 @@
 // The main window's commands that open dialogs of their own: the property editor, the transition picker, the
 // options and the music preview.
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 
 #include "MainForm.h"
+#include "audio/AudioTools.h"
+#include "dialogs/OptionsForm.h"
 #include "dialogs/PhotoPropertyForm.h"
 #include "publish/PageServer.h"
 #include "publish/PublishDialog.h"
 #include "publish/PublishTab.h"
-#include "audio/AudioTools.h"
-#include "dialogs/OptionsForm.h"
-#include "transitions/TransitionPicker.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
+#include "transitions/TransitionPicker.h"
 
 void TMainForm::EditProperties() {
     if (Busy()) return;
@@ -47,7 +47,8 @@ void TMainForm::EditProperties() {
 void TMainForm::ChangeTransition() {
     QString Glyph;
     // the window's own dialogs would title the picker's message with the window's caption
-    if (!PickTransition(this, QString::fromStdString(Environment_.ProgramFolder), Glyph, OwnDialogs_ ? nullptr : Dialogs_))
+    if (!PickTransition(this, QString::fromStdString(Environment_.ProgramFolder), Glyph,
+                        OwnDialogs_ ? nullptr : Dialogs_))
         return;
     ApplyTransitionNamed(QFileInfo(Glyph).completeBaseName());
 }
@@ -123,20 +124,23 @@ void TMainForm::PublishNow() {
     QString Folder = Tab.OutputFolder().trimmed();
     if (Folder.isEmpty()) return Fail(tr("Please select a valid output folder."), Tab.OutputEdit());
     if (QFileInfo(Tab.FlashFileName()).completeBaseName().isEmpty())
-        return Fail(Type == 2 ? tr("Please specify an EXE file name.") : tr("Please specify a Flash file name."),
-                    Tab.FlashEdit());
+        return Fail(
+            Type == 2 ? tr("Please specify an EXE file name.") : tr("Please specify a Flash file name."),
+            Tab.FlashEdit());
     if (Type == 0 && QFileInfo(Tab.HtmlFileName()).completeBaseName().isEmpty())
         return Fail(tr("Please specify a HTML file name."), Tab.HtmlEdit());
     if (!Folder.endsWith('/')) Folder += '/';
     if (!QFileInfo(Folder).isDir()) {
-        if (!Dialogs_->AskYesNo(QString("Directory is not found!\n\n'%1'\n\nDo you want to create it?").arg(Folder)))
+        if (!Dialogs_->AskYesNo(
+                QString("Directory is not found!\n\n'%1'\n\nDo you want to create it?").arg(Folder)))
             return;
         if (!QDir().mkpath(Folder)) return Fail("Create directory error!", Tab.OutputEdit());
     }
     const QString Flash = Folder + Tab.FlashFileName(), Html = Folder + Tab.HtmlFileName();
     if (QFileInfo::exists(Flash)) {
         const QString Targets = Type == 0 && QFileInfo::exists(Html) ? Flash + "\n" + Html : Flash;
-        if (!Dialogs_->AskYesNo(QString("Target file(s) already existing!\n\n%1\n\n Do you want to overwrite?").arg(Targets)))
+        if (!Dialogs_->AskYesNo(
+                QString("Target file(s) already existing!\n\n%1\n\n Do you want to overwrite?").arg(Targets)))
             return;
     }
     TSlideshowOptions Options;
@@ -145,10 +149,14 @@ void TMainForm::PublishNow() {
     Options.Title = Tab.Title().toStdString();
     Options.OutputFolder = QFile::encodeName(Folder).toStdString();
     // the movie's name ends with ".swf" whatever the type; the executable takes the movie's name
-    Options.FlashFileName = QFile::encodeName(QFileInfo(Tab.FlashFileName()).completeBaseName() + ".swf").toStdString();
+    Options.FlashFileName =
+        QFile::encodeName(QFileInfo(Tab.FlashFileName()).completeBaseName() + ".swf").toStdString();
     Options.HtmlFileName = QFile::encodeName(Tab.HtmlFileName()).toStdString();
     if (RunPublishing(Options))
-        Guarded([&] { Project_->Settings().Update([&](TIniFile& Ini) { Ini.WriteInteger(settings::Main, "PublishType", Type); }); });
+        Guarded([&] {
+            Project_->Settings().Update(
+                [&](TIniFile& Ini) { Ini.WriteInteger(settings::Main, "PublishType", Type); });
+        });
 }
 
 bool TMainForm::RunPublishing(const TSlideshowOptions& Options) {
@@ -156,8 +164,8 @@ bool TMainForm::RunPublishing(const TSlideshowOptions& Options) {
     TPublishEnvironment Environment;
     Environment.ProgramFolder = Environment_.ProgramFolder;
     Environment.SettingsFile = Environment_.SettingsFile;
-    QPointer<TPictavoForm> Dialog =
-        new TPictavoForm(Project_->SlideList(), Project_->MusicList(), Options, *Dialogs_, *Pages_, this, Environment);
+    QPointer<TPictavoForm> Dialog = new TPictavoForm(Project_->SlideList(), Project_->MusicList(), Options,
+                                                     *Dialogs_, *Pages_, this, Environment);
     const bool Done = Dialog->Run();
     delete Dialog;
     return Done;

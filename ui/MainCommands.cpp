@@ -20,11 +20,13 @@
 namespace {
 
 // Command places that follow UpdateButtons and the context menu.
-const char* const RotatePlaces[] = {"tbnRotateClockwise", "tbnRotateCounterClockwise", "mniRotateClockwise",
-                                    "mniRotateCounterClockwise", "ctxRotateClockwise", "ctxRotateCounterClockwise"};
+const char* const RotatePlaces[] = {"tbnRotateClockwise", "tbnRotateCounterClockwise",
+                                    "mniRotateClockwise", "mniRotateCounterClockwise",
+                                    "ctxRotateClockwise", "ctxRotateCounterClockwise"};
 const char* const ChangeTransitionPlaces[] = {"mniChangeTransition", "ctxChangeTransition"};
 const char* const PropertiesPlaces[] = {"tbnProperties", "mniProperties", "ctxProperties"};
-const char* const RemovePlaces[] = {"tbnRemove", "tbnStripRemove", "mniRemovePhoto", "mniRemoveMusic", "ctxRemove"};
+const char* const RemovePlaces[] = {"tbnRemove", "tbnStripRemove", "mniRemovePhoto", "mniRemoveMusic",
+                                    "ctxRemove"};
 
 }  // namespace
 
@@ -40,7 +42,8 @@ QAction* TMainForm::AddCommand(const QString& Name, const QString& Caption, cons
         A->setShortcutContext(Qt::WindowShortcut);
         addAction(A);  // the shortcut works wherever the focus is in the window
     }
-    if (Slot) connect(A, &QAction::triggered, this, [this, Slot] {
+    if (Slot)
+        connect(A, &QAction::triggered, this, [this, Slot] {
             if (!Busy()) (this->*Slot)();
         });
     Commands_.insert(Name, A);
@@ -50,14 +53,16 @@ QAction* TMainForm::AddCommand(const QString& Name, const QString& Caption, cons
 void TMainForm::CreateCommands() {
     using M = TMainForm;
     const auto OpenDocument = [this](const char* File) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + File));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + File));
     };
 
     // ---- the menus ----
     QMenu* File = menuBar()->addMenu(tr("&File"));
-    File->addAction(AddCommand("mniNew", tr("&New Project"), tr("Create a new project"), &M::NewProject, "document-new"));
-    File->addAction(AddCommand("mniOpen", tr("&Open..."), tr("Open Project"), &M::OpenProject, "document-open",
-                               QKeySequence(Qt::CTRL | Qt::Key_O)));
+    File->addAction(
+        AddCommand("mniNew", tr("&New Project"), tr("Create a new project"), &M::NewProject, "document-new"));
+    File->addAction(AddCommand("mniOpen", tr("&Open..."), tr("Open Project"), &M::OpenProject,
+                               "document-open", QKeySequence(Qt::CTRL | Qt::Key_O)));
     RecentMenu_ = File->addMenu(tr("Open &Recent"));
     RecentMenu_->setObjectName("mniOpenRecent");
     for (int i = 0; i < TRecentProjects::SlotCount; ++i) {
@@ -67,16 +72,15 @@ void TMainForm::CreateCommands() {
         Commands_.insert(A->objectName(), A);
         connect(A, &QAction::triggered, this, [this, A] { OpenRecentProject(A->data().toString()); });
     }
-    File->addAction(AddCommand("mniSave", tr("&Save"), tr("Save current project"), &M::SaveProject, "document-save",
-                               QKeySequence(Qt::CTRL | Qt::Key_S)));
-    File->addAction(AddCommand("mniSaveAs", tr("Save &As..."), tr("Save current project as"), &M::SaveProjectAs,
-                               "document-save-as"));
+    File->addAction(AddCommand("mniSave", tr("&Save"), tr("Save current project"), &M::SaveProject,
+                               "document-save", QKeySequence(Qt::CTRL | Qt::Key_S)));
+    File->addAction(AddCommand("mniSaveAs", tr("Save &As..."), tr("Save current project as"),
+                               &M::SaveProjectAs, "document-save-as"));
     File->addSeparator();
-    QAction* OutputFolder =
-        AddCommand("mniOpenOutputFolder", tr("Open Output &Folder"), tr("Open output folder"), nullptr, "folder-open");
-    connect(OutputFolder, &QAction::triggered, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(PublishTab_->OutputFolder()));
-    });
+    QAction* OutputFolder = AddCommand("mniOpenOutputFolder", tr("Open Output &Folder"),
+                                       tr("Open output folder"), nullptr, "folder-open");
+    connect(OutputFolder, &QAction::triggered, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(PublishTab_->OutputFolder())); });
     File->addAction(OutputFolder);
     File->addSeparator();
     QAction* Exit = AddCommand("mniExit", tr("&Exit"), tr("Exit this program"), nullptr, "application-exit");
@@ -93,7 +97,8 @@ void TMainForm::CreateCommands() {
         View->addAction(A);
     }
     View->addSeparator();
-    QAction* Refresh = AddCommand("mniRefresh", tr("&Refresh"), tr("Refresh"), nullptr, "view-refresh", QKeySequence(Qt::Key_F5));
+    QAction* Refresh = AddCommand("mniRefresh", tr("&Refresh"), tr("Refresh"), nullptr, "view-refresh",
+                                  QKeySequence(Qt::Key_F5));
     connect(Refresh, &QAction::triggered, this, [this] {
         if (Explorer_->FolderTree()->hasFocus()) Explorer_->RefreshTree();
     });
@@ -109,33 +114,39 @@ void TMainForm::CreateCommands() {
     Photo->addAction(AddCommand("mniSelectAll", tr("Select &All"), tr("Select all slides"), &M::SelectAll,
                                 "edit-select-all", QKeySequence(Qt::CTRL | Qt::Key_A)));
     Photo->addSeparator();
-    Photo->addAction(AddCommand("mniRotateClockwise", tr("Rotate &Clockwise"), tr("Rotate selected slides"), nullptr,
-                                "object-rotate-right"));
+    Photo->addAction(AddCommand("mniRotateClockwise", tr("Rotate &Clockwise"), tr("Rotate selected slides"),
+                                nullptr, "object-rotate-right"));
     Photo->addAction(AddCommand("mniRotateCounterClockwise", tr("Rotate Coun&ter Clockwise"),
                                 tr("Rotate selected slides"), nullptr, "object-rotate-left"));
-    Photo->addAction(AddCommand("mniChangeTransition", tr("&Change Transition Effect"), QString(),
-                                &M::ChangeTransition));
-    Photo->addAction(AddCommand("mniProperties", tr("Photo &Properties..."), tr("Edit selected slide's properties"),
-                                &M::EditProperties, "document-properties"));
+    Photo->addAction(
+        AddCommand("mniChangeTransition", tr("&Change Transition Effect"), QString(), &M::ChangeTransition));
+    Photo->addAction(AddCommand("mniProperties", tr("Photo &Properties..."),
+                                tr("Edit selected slide's properties"), &M::EditProperties,
+                                "document-properties"));
 
     QMenu* Music = menuBar()->addMenu(tr("&Music"));
     Music->addAction(AddCommand("mniAddMusic", tr("&Add Background Music"),
                                 tr("Select and add music into the current slideshow"), &M::AddMusicWithDialog,
                                 "audio-x-generic"));
-    Music->addAction(AddCommand("mniRemoveMusic", tr("&Remove"), tr("Remove selected music"), &M::RemoveSelected,
-                                "edit-delete"));
+    Music->addAction(AddCommand("mniRemoveMusic", tr("&Remove"), tr("Remove selected music"),
+                                &M::RemoveSelected, "edit-delete"));
     Music->addSeparator();
-    Music->addAction(AddCommand("mniPlay", tr("&Play"), tr("Play selected music"), &M::PlayMusic, "media-playback-start"));
-    Music->addAction(AddCommand("mniStop", tr("&Stop Play"), tr("Stop play"), &M::StopMusic, "media-playback-stop"));
-    Music->addAction(AddCommand("mniBackward", tr("&Backward"), tr("Backward"), &M::MusicBackward, "media-seek-backward"));
-    Music->addAction(AddCommand("mniForward", tr("&Forward"), tr("Forward"), &M::MusicForward, "media-seek-forward"));
+    Music->addAction(
+        AddCommand("mniPlay", tr("&Play"), tr("Play selected music"), &M::PlayMusic, "media-playback-start"));
+    Music->addAction(
+        AddCommand("mniStop", tr("&Stop Play"), tr("Stop play"), &M::StopMusic, "media-playback-stop"));
+    Music->addAction(
+        AddCommand("mniBackward", tr("&Backward"), tr("Backward"), &M::MusicBackward, "media-seek-backward"));
+    Music->addAction(
+        AddCommand("mniForward", tr("&Forward"), tr("Forward"), &M::MusicForward, "media-seek-forward"));
 
     QMenu* Create = menuBar()->addMenu(tr("&Create"));
     const char* const CreateCaptions[] = {"&Create Flash File and HTML page", "Create &Flash File only",
                                           "Create &EXE File"};
     const char* const CreateNames[] = {"mniCreateFlashAndHtml", "mniCreateFlash", "mniCreateExe"};
     for (int i = 0; i < 3; ++i) {
-        QAction* A = AddCommand(CreateNames[i], tr(CreateCaptions[i]), QString(tr(CreateCaptions[i])).remove('&'), nullptr);
+        QAction* A = AddCommand(CreateNames[i], tr(CreateCaptions[i]),
+                                QString(tr(CreateCaptions[i])).remove('&'), nullptr);
         connect(A, &QAction::triggered, this, [this, i] {
             ShowTab(2);
             PublishTab_->SetPublishType(i);
@@ -149,21 +160,24 @@ void TMainForm::CreateCommands() {
     Create->addAction(PreviewCommand);
 
     QMenu* Options = menuBar()->addMenu(tr("&Options"));
-    QAction* OptionsCommand = AddCommand("mniOptions", tr("&Options..."), tr("Options"), nullptr, "preferences-system");
+    QAction* OptionsCommand =
+        AddCommand("mniOptions", tr("&Options..."), tr("Options"), nullptr, "preferences-system");
     Options->addAction(OptionsCommand);
-    QAction* TextLabels =
-        AddCommand("mniShowTextLabel", tr("Show &Text Label in Toolbar"), tr("Show text lable in toolbar"), nullptr);
+    QAction* TextLabels = AddCommand("mniShowTextLabel", tr("Show &Text Label in Toolbar"),
+                                     tr("Show text lable in toolbar"), nullptr);
     TextLabels->setCheckable(true);
     TextLabels->setChecked(true);
     connect(TextLabels, &QAction::toggled, this, [this](bool On) {
         SetShowTextLabel(On);
-        if (Shown_) Project_->Settings().Update([&](TIniFile& Ini) { Ini.WriteBool(settings::Main, "ShowTextLabel", On); });
+        if (Shown_)
+            Project_->Settings().Update(
+                [&](TIniFile& Ini) { Ini.WriteBool(settings::Main, "ShowTextLabel", On); });
     });
     Options->addAction(TextLabels);
 
     QMenu* Help = menuBar()->addMenu(tr("&Help"));
-    QAction* HelpCommand = AddCommand("mniHelp", tr("&Help"), tr("Open help document"), nullptr, "help-contents",
-                                      QKeySequence(Qt::Key_F1));
+    QAction* HelpCommand = AddCommand("mniHelp", tr("&Help"), tr("Open help document"), nullptr,
+                                      "help-contents", QKeySequence(Qt::Key_F1));
     connect(HelpCommand, &QAction::triggered, this, [OpenDocument] { OpenDocument(appinfo::HelpFile); });
     Help->addAction(HelpCommand);
     QAction* Faq = AddCommand("mniFaq", tr("&FAQ..."), tr("Open FAQ"), nullptr, "help-faq");
@@ -189,9 +203,12 @@ void TMainForm::CreateCommands() {
     ToolBar_->setObjectName("toolBar");
     ToolBar_->setMovable(false);
     ToolBar_->setIconSize({32, 32});
-    ToolBar_->addAction(AddCommand("tbnNew", tr("New"), tr("Create a new slideshow project"), &M::NewProject, "document-new"));
-    ToolBar_->addAction(AddCommand("tbnOpen", tr("Open"), tr("Open an existed slideshow project"), &M::OpenProject, "document-open"));
-    ToolBar_->addAction(AddCommand("tbnSave", tr("Save"), tr("Save current project"), &M::SaveProject, "document-save"));
+    ToolBar_->addAction(AddCommand("tbnNew", tr("New"), tr("Create a new slideshow project"), &M::NewProject,
+                                   "document-new"));
+    ToolBar_->addAction(AddCommand("tbnOpen", tr("Open"), tr("Open an existed slideshow project"),
+                                   &M::OpenProject, "document-open"));
+    ToolBar_->addAction(
+        AddCommand("tbnSave", tr("Save"), tr("Save current project"), &M::SaveProject, "document-save"));
     ToolBar_->addSeparator();
     ToolBar_->addAction(AddCommand("tbnAddPhotos", tr("Add Photos"), tr("Add photos into current slideshow"),
                                    &M::AddPhotosWithDialog, "insert-image"));
@@ -201,38 +218,44 @@ void TMainForm::CreateCommands() {
     ToolBar_->addAction(AddCommand("tbnRemove", tr("Remove"), tr("Remove slides or background music"),
                                    &M::RemoveSelected, "edit-delete"));
     ToolBar_->addSeparator();
-    QAction* PublishButton = AddCommand("tbnPublish", tr("Publish"), tr("Publish flash slideshow"), nullptr, "document-export");
+    QAction* PublishButton =
+        AddCommand("tbnPublish", tr("Publish"), tr("Publish flash slideshow"), nullptr, "document-export");
     connect(PublishButton, &QAction::triggered, this, [this] { ShowTab(2); });
     ToolBar_->addAction(PublishButton);
     ToolBar_->addAction(AddCommand("tbnPreviewShow", tr("Preview"),
-                                   tr("Play the slideshow in a window without publishing it"), &M::PreviewShow,
-                                   "media-playback-start"));
+                                   tr("Play the slideshow in a window without publishing it"),
+                                   &M::PreviewShow, "media-playback-start"));
     ToolBar_->addSeparator();
-    QAction* OptionsButton = AddCommand("tbnOptions", tr("Options"), tr("Options"), nullptr, "preferences-system");
+    QAction* OptionsButton =
+        AddCommand("tbnOptions", tr("Options"), tr("Options"), nullptr, "preferences-system");
     ToolBar_->addAction(OptionsButton);
     ToolBar_->addSeparator();
-    QAction* HelpButton = AddCommand("tbnHelp", tr("Help"), tr("Open Help Document"), nullptr, "help-contents");
+    QAction* HelpButton =
+        AddCommand("tbnHelp", tr("Help"), tr("Open Help Document"), nullptr, "help-contents");
     connect(HelpButton, &QAction::triggered, HelpCommand, &QAction::trigger);
     ToolBar_->addAction(HelpButton);
-    for (QAction* A : {OptionsCommand, OptionsButton}) connect(A, &QAction::triggered, this, [this] { RunOptions(); });
+    for (QAction* A : {OptionsCommand, OptionsButton})
+        connect(A, &QAction::triggered, this, [this] { RunOptions(); });
 
     // ---- the strip's tool bar ----
     const auto Place = [this](QAction* A) {
         StripBar_->addAction(A);
         return A;
     };
-    StripBar_->addAction(AddCommand("tbnStripAddPhotos", tr("Add Photos"), tr("Add photos into current slideshow"),
-                                    &M::AddPhotos, "insert-image", QKeySequence(Qt::Key_Insert)));
-    StripBar_->addAction(AddCommand("tbnStripAddMusic", tr("Add Music"), tr("Click here to add background music"),
-                                    &M::AddMusic, "audio-x-generic"));
+    StripBar_->addAction(AddCommand("tbnStripAddPhotos", tr("Add Photos"),
+                                    tr("Add photos into current slideshow"), &M::AddPhotos, "insert-image",
+                                    QKeySequence(Qt::Key_Insert)));
+    StripBar_->addAction(AddCommand("tbnStripAddMusic", tr("Add Music"),
+                                    tr("Click here to add background music"), &M::AddMusic,
+                                    "audio-x-generic"));
     StripBar_->addAction(AddCommand("tbnStripRemove", tr("Remove"), tr("Remove slides or background music"),
                                     &M::RemoveSelected, "edit-delete", QKeySequence(Qt::Key_Delete)));
     StripBar_->addSeparator();
     QAction* Clockwise = AddCommand("tbnRotateClockwise", QString(), tr("Rotate selected slides"), nullptr,
                                     "object-rotate-right");
     Clockwise->setToolTip(tr("Rotate Clockwise"));
-    QAction* CounterClockwise = AddCommand("tbnRotateCounterClockwise", QString(), tr("Rotate selected slides"),
-                                           nullptr, "object-rotate-left");
+    QAction* CounterClockwise = AddCommand("tbnRotateCounterClockwise", QString(),
+                                           tr("Rotate selected slides"), nullptr, "object-rotate-left");
     CounterClockwise->setToolTip(tr("Rotate Counter Clockwise"));
     StripBar_->addAction(Clockwise);
     StripBar_->addAction(CounterClockwise);
@@ -240,14 +263,14 @@ void TMainForm::CreateCommands() {
                                     &M::EditProperties, "document-properties"));
     StripBar_->addSeparator();
     ApplyPlaces_ << Place(AddCommand("tbnApply", tr("Apply"),
-                                                    tr("Apply selected transition effect to selected slides"),
-                                                    &M::ApplyTransition, "dialog-ok-apply"));
+                                     tr("Apply selected transition effect to selected slides"),
+                                     &M::ApplyTransition, "dialog-ok-apply"));
     ApplyPlaces_ << Place(AddCommand("tbnApplyToAll", tr("Apply to All"),
-                                                    tr("Apply selected transition effect to all slides"),
-                                                    &M::ApplyTransitionToAll, "dialog-ok"));
+                                     tr("Apply selected transition effect to all slides"),
+                                     &M::ApplyTransitionToAll, "dialog-ok"));
     ApplyPlaces_ << Place(AddCommand("tbnApplyRandomly", tr("Apply Randomly"),
-                                                    tr("Apply random transition effect to selected slides"),
-                                                    &M::ApplyRandomTransitions, "roll"));
+                                     tr("Apply random transition effect to selected slides"),
+                                     &M::ApplyRandomTransitions, "roll"));
     ApplyPlaces_ << StripBar_->addSeparator();
     PlaybackPlaces_ << StripBar_->addSeparator();
     const char* const Playback[][4] = {{"tbnPlay", "Play", "Play selected music", "media-playback-start"},
@@ -266,29 +289,41 @@ void TMainForm::CreateCommands() {
     for (const char* Name : {"tbnRotateCounterClockwise", "mniRotateCounterClockwise"})
         connect(Commands_.value(Name), &QAction::triggered, this, [this] { Rotate(90); });
     // the icon buttons show their icons alone
-    for (const char* Name : {"tbnRotateClockwise", "tbnRotateCounterClockwise", "tbnPlay", "tbnStop", "tbnBackward",
-                             "tbnForward"})
+    for (const char* Name : {"tbnRotateClockwise", "tbnRotateCounterClockwise", "tbnPlay", "tbnStop",
+                             "tbnBackward", "tbnForward"})
         if (auto* Button = qobject_cast<QToolButton*>(StripBar_->widgetForAction(Commands_.value(Name))))
             Button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     // ---- the context menu of the strip and the photo list ----
     ContextMenu_ = new QMenu(this);
     ContextMenu_->setObjectName("contextMenu");
-    ContextMenu_->addAction(AddCommand("ctxAddPhotos", tr("Add Photos"), tr("Add photos into current slideshow"), &M::AddPhotos, "insert-image"));
-    ContextMenu_->addAction(AddCommand("ctxAddMusic", tr("Add Music"), tr("Add background music into current slideshow"), &M::AddMusic, "audio-x-generic"));
+    ContextMenu_->addAction(AddCommand("ctxAddPhotos", tr("Add Photos"),
+                                       tr("Add photos into current slideshow"), &M::AddPhotos,
+                                       "insert-image"));
+    ContextMenu_->addAction(AddCommand("ctxAddMusic", tr("Add Music"),
+                                       tr("Add background music into current slideshow"), &M::AddMusic,
+                                       "audio-x-generic"));
     ContextMenu_->addSeparator();
-    ContextMenu_->addAction(AddCommand("ctxRemove", tr("Remove"), tr("Remove selected slides or music"), &M::RemoveSelected, "edit-delete"));
-    ContextMenu_->addAction(AddCommand("ctxRemoveAllSlides", tr("Remove All Slides"), tr("Remove all slides"), &M::RemoveAllSlides));
-    ContextMenu_->addAction(AddCommand("ctxSelectAll", tr("Select All"), tr("Select all slides or photos"), &M::SelectAll));
+    ContextMenu_->addAction(AddCommand("ctxRemove", tr("Remove"), tr("Remove selected slides or music"),
+                                       &M::RemoveSelected, "edit-delete"));
+    ContextMenu_->addAction(AddCommand("ctxRemoveAllSlides", tr("Remove All Slides"), tr("Remove all slides"),
+                                       &M::RemoveAllSlides));
+    ContextMenu_->addAction(
+        AddCommand("ctxSelectAll", tr("Select All"), tr("Select all slides or photos"), &M::SelectAll));
     ContextMenu_->addSeparator();
-    QAction* CtxClockwise = AddCommand("ctxRotateClockwise", tr("Rotate Clockwise"), tr("Rotate selected slides"), nullptr, "object-rotate-right");
-    QAction* CtxCounter = AddCommand("ctxRotateCounterClockwise", tr("Rotate Counter Clockwise"), tr("Rotate selected slides"), nullptr, "object-rotate-left");
+    QAction* CtxClockwise = AddCommand("ctxRotateClockwise", tr("Rotate Clockwise"),
+                                       tr("Rotate selected slides"), nullptr, "object-rotate-right");
+    QAction* CtxCounter = AddCommand("ctxRotateCounterClockwise", tr("Rotate Counter Clockwise"),
+                                     tr("Rotate selected slides"), nullptr, "object-rotate-left");
     connect(CtxClockwise, &QAction::triggered, this, [this] { Rotate(-90); });
     connect(CtxCounter, &QAction::triggered, this, [this] { Rotate(90); });
     ContextMenu_->addAction(CtxClockwise);
     ContextMenu_->addAction(CtxCounter);
-    ContextMenu_->addAction(AddCommand("ctxChangeTransition", tr("Change Transition Effect"), QString(), &M::ChangeTransition));
-    ContextMenu_->addAction(AddCommand("ctxProperties", tr("Properties"), tr("Edit selected slide's properties"), &M::EditProperties, "document-properties"));
+    ContextMenu_->addAction(
+        AddCommand("ctxChangeTransition", tr("Change Transition Effect"), QString(), &M::ChangeTransition));
+    ContextMenu_->addAction(AddCommand("ctxProperties", tr("Properties"),
+                                       tr("Edit selected slide's properties"), &M::EditProperties,
+                                       "document-properties"));
     connect(ContextMenu_, &QMenu::aboutToShow, this, &TMainForm::ContextMenuAboutToShow);
     for (QWidget* W : {static_cast<QWidget*>(Strip_), static_cast<QWidget*>(Explorer_->PhotoList())}) {
         W->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -298,9 +333,10 @@ void TMainForm::CreateCommands() {
 }
 
 void TMainForm::UpdateButtons(bool Enabled, bool SlideContext) {
-    for (const auto& Places : {std::vector<const char*>(std::begin(RotatePlaces), std::end(RotatePlaces)),
-                               std::vector<const char*>(std::begin(ChangeTransitionPlaces), std::end(ChangeTransitionPlaces)),
-                               std::vector<const char*>(std::begin(PropertiesPlaces), std::end(PropertiesPlaces))})
+    for (const auto& Places :
+         {std::vector<const char*>(std::begin(RotatePlaces), std::end(RotatePlaces)),
+          std::vector<const char*>(std::begin(ChangeTransitionPlaces), std::end(ChangeTransitionPlaces)),
+          std::vector<const char*>(std::begin(PropertiesPlaces), std::end(PropertiesPlaces))})
         for (const char* Name : Places) Commands_.value(Name)->setEnabled(SlideContext);
     for (const char* Name : RemovePlaces) Commands_.value(Name)->setEnabled(Enabled);
     UpdateStatusPanels();
@@ -308,7 +344,7 @@ void TMainForm::UpdateButtons(bool Enabled, bool SlideContext) {
 
 void TMainForm::ContextMenuAboutToShow() {
     const bool Strip = !Explorer_->PhotoList()->hasFocus() && strip::FirstSelected(*Project_) >= 0;
-    for (const char* Name : {"ctxRemove", "ctxRemoveAllSlides", "ctxRotateClockwise", "ctxRotateCounterClockwise",
-                             "ctxProperties", "ctxChangeTransition"})
+    for (const char* Name : {"ctxRemove", "ctxRemoveAllSlides", "ctxRotateClockwise",
+                             "ctxRotateCounterClockwise", "ctxProperties", "ctxChangeTransition"})
         Commands_.value(Name)->setEnabled(Strip);
 }

@@ -22,13 +22,13 @@
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "forms/SplashForm.h"
+#include "preview/ShowComposer.h"
 #include "publish/PageServer.h"
 #include "publish/PublishTab.h"
 #include "recovery/MissingFiles.h"
 #include "recovery/RecoveryKeeper.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
-#include "preview/ShowComposer.h"
 #include "transitions/TransitionList.h"
 #include "transitions/TransitionPreview.h"
 
@@ -47,7 +47,9 @@ QString FolderOf(const QString& Path) {
 }  // namespace
 
 TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
-    : QMainWindow(Parent), Environment_(std::move(Environment)), Progress_(this, [this](bool B) { SetBusy(B); }) {
+    : QMainWindow(Parent),
+      Environment_(std::move(Environment)),
+      Progress_(this, [this](bool B) { SetBusy(B); }) {
     setObjectName("mainForm");
     setMinimumSize(645, 600);
     if (!Environment_.Pictures) {
@@ -58,8 +60,9 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     Dialogs_ = Environment_.Dialogs ? Environment_.Dialogs : OwnDialogs_.get();
     if (!Environment_.MakeScreen)
         Environment_.MakeScreen = WebMovieScreens(QString::fromStdString(Environment_.ProgramFolder));
-    Project_ = std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
-                                          Environment_.ProgramFolder, Environment_.WorkFolder);
+    Project_ =
+        std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
+                                   Environment_.ProgramFolder, Environment_.WorkFolder);
     Pages_ = new TPageServer(this);
     Recovery_ = new TRecoveryKeeper(
         *Project_, *Dialogs_,
@@ -89,7 +92,9 @@ TMainForm::~TMainForm() {
     Strip_ = nullptr;
 }
 
-void TMainForm::SetSplash(TFlashForm* Splash) { Splash_ = Splash; }
+void TMainForm::SetSplash(TFlashForm* Splash) {
+    Splash_ = Splash;
+}
 
 void TMainForm::CreateLayout() {
     Tabs_ = new QTabWidget;
@@ -171,7 +176,8 @@ bool TMainForm::event(QEvent* Event) {
 }
 
 QString TMainForm::StatusText(int Panel) const {
-    if (!statusBar()->currentMessage().isEmpty()) return Panel == 0 ? statusBar()->currentMessage() : QString();
+    if (!statusBar()->currentMessage().isEmpty())
+        return Panel == 0 ? statusBar()->currentMessage() : QString();
     return StatusPanels_[Panel]->text();
 }
 
@@ -262,7 +268,9 @@ bool TMainForm::ShowProgress(const std::string& Text, int Percent) {
     return Progress_.Show(QString::fromStdString(Text), Percent);
 }
 
-void TMainForm::HideProgress() { Progress_.Hide(); }
+void TMainForm::HideProgress() {
+    Progress_.Hide();
+}
 
 void TMainForm::SetBusy(bool Busy) {
     Busy_ = Busy;
@@ -298,20 +306,25 @@ QString TMainForm::ProjectFolderForDialogs() const {
 }
 
 std::string TMainForm::ChooseProjectFile(bool ForSaving) {
-    const QString Chosen = ForSaving ? Dialogs_->SaveFile(tr("Save Project"), ProjectFolderForDialogs(),
-                                                          ProjectFilter, "pvs")
-                                     : Dialogs_->OpenFile(tr("Open Project"), ProjectFolderForDialogs(), ProjectFilter);
+    const QString Chosen =
+        ForSaving ? Dialogs_->SaveFile(tr("Save Project"), ProjectFolderForDialogs(), ProjectFilter, "pvs")
+                  : Dialogs_->OpenFile(tr("Open Project"), ProjectFolderForDialogs(), ProjectFilter);
     if (Chosen.isEmpty()) return {};
     QString Path = Chosen;
     if (ForSaving && QFileInfo(Path).suffix().isEmpty()) Path += ".pvs";
     const std::string Folder = QFile::encodeName(FolderOf(Path)).toStdString();
-    Project_->Settings().Update([&](TIniFile& Ini) { Ini.WriteString(settings::Main, "LastProjectPath", Folder); });
+    Project_->Settings().Update(
+        [&](TIniFile& Ini) { Ini.WriteString(settings::Main, "LastProjectPath", Folder); });
     return QFile::encodeName(Path).toStdString();
 }
 
-std::string TMainForm::AskProjectFileName() { return ChooseProjectFile(true); }
+std::string TMainForm::AskProjectFileName() {
+    return ChooseProjectFile(true);
+}
 
-std::string TMainForm::MusicLength(const std::string& FileName) { return TAudioTools::MusicLength(FileName, *Dialogs_); }
+std::string TMainForm::MusicLength(const std::string& FileName) {
+    return TAudioTools::MusicLength(FileName, *Dialogs_);
+}
 
 std::map<std::string, std::string> TMainForm::LocateMissingFiles(const std::string& Message,
                                                                  const std::vector<std::string>& Missing) {
@@ -335,7 +348,9 @@ void TMainForm::UpdateTitle() {
     setWindowTitle(Title);
 }
 
-void TMainForm::ScrollStripToEnd() { Strip_->ScrollToEnd(); }
+void TMainForm::ScrollStripToEnd() {
+    Strip_->ScrollToEnd();
+}
 
 void TMainForm::PictureChanged(const TSlideImageData& Entry) {
     if (Strip_) Strip_->PictureChanged(Entry.FileName);
@@ -430,7 +445,9 @@ void TMainForm::OpenArgument(const QString& Argument) {
     OpenRecentProject(QFileInfo(Path).absoluteFilePath());
 }
 
-void TMainForm::ShowTab(int Index) { Tabs_->setCurrentIndex(Index); }
+void TMainForm::ShowTab(int Index) {
+    Tabs_->setCurrentIndex(Index);
+}
 
 void TMainForm::LoadRecentMenu() {
     const auto& Slots = Project_->RecentProjects().Slots();
@@ -491,10 +508,11 @@ void TMainForm::ConnectStrip() {
         AddPhotosWithDialog();
     });
     connect(Strip_, &TSlideStrip::AddMusicRequested, this, &TMainForm::AddMusicWithDialog);
-    connect(Strip_, &TSlideStrip::PhotosDropped, this, [this](const std::vector<std::string>& Paths, int Index) {
-        Project_->LastFolder = Explorer_->Folder();
-        AddFiles(Paths, Index);
-    });
+    connect(Strip_, &TSlideStrip::PhotosDropped, this,
+            [this](const std::vector<std::string>& Paths, int Index) {
+                Project_->LastFolder = Explorer_->Folder();
+                AddFiles(Paths, Index);
+            });
     connect(Strip_, &TSlideStrip::FilesDropped, this,
             [this](const std::vector<std::string>& Paths) { AddFiles(Paths, -1); });
     connect(Strip_, &TSlideStrip::MusicDropped, this, [this](const std::vector<std::string>& Paths) {
@@ -518,13 +536,16 @@ void TMainForm::ConnectStrip() {
     connect(Explorer_, &TFileExplorer::FolderChanged, this, [this](const QString&) {
         if (!Shown_) return;
         const std::string Folder = Explorer_->Folder();
-        Guarded([&] { Project_->Settings().Update([&](TIniFile& Ini) { Ini.WriteString(settings::Main, "LastDir", Folder); }); });
+        Guarded([&] {
+            Project_->Settings().Update(
+                [&](TIniFile& Ini) { Ini.WriteString(settings::Main, "LastDir", Folder); });
+        });
     });
     connect(Tabs_, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index != 2) return;
         const TRememberedFolders Folders =
             TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
-        PublishTab_->FillDefaults(QString::fromStdString(Folders.LastOutputFolder), Displayed(Explorer_->Folder()),
-                                  Explorer_->FolderDisplayName());
+        PublishTab_->FillDefaults(QString::fromStdString(Folders.LastOutputFolder),
+                                  Displayed(Explorer_->Folder()), Explorer_->FolderDisplayName());
     });
 }

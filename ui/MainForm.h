@@ -1,7 +1,8 @@
 // TMainForm: the application's main window. A folder explorer with thumbnails, the transition effects and
 // the publishing settings on three tabs, the slide strip with the music line below them, and the status bar.
 // It owns the project, carries out the commands, keeps the title and the status bar, and opens, saves and
-// closes projects. The strip's commands are in StripCommands.cpp, the menus and tool bars in MainCommands.cpp.
+// closes projects. The strip's commands are in StripCommands.cpp, the menus and tool bars in
+// MainCommands.cpp.
 #pragma once
 
 #include <QElapsedTimer>
@@ -39,11 +40,11 @@ struct TMainFormEnvironment {
     std::string ProgramFolder;  // ends with "/": Transitions/, images/, help/ ...
     std::string WorkFolder;     // ends with "/": where the working copies go
     std::string SettingsFile;
-    TPictureTool* Pictures = nullptr;     // the working copies' maker; the window's own when null
-    TUserDialogs* Dialogs = nullptr;      // the questions and choosers; Qt's when null
-    QString PicturesFolder;               // the explorer's folder on a first start
-    TMovieScreenMaker MakeScreen;         // the movie players; the web player of ProgramFolder when null
-    int RecoveryDelayMs = 3000;           // from the last change to the recovery file
+    TPictureTool* Pictures = nullptr;  // the working copies' maker; the window's own when null
+    TUserDialogs* Dialogs = nullptr;   // the questions and choosers; Qt's when null
+    QString PicturesFolder;            // the explorer's folder on a first start
+    TMovieScreenMaker MakeScreen;      // the movie players; the web player of ProgramFolder when null
+    int RecoveryDelayMs = 3000;        // from the last change to the recovery file
 };
 
 class TMainForm : public QMainWindow, public TProjectWindow {
@@ -101,10 +102,10 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void MusicAdded() override;
 
     // Strip commands (StripCommands.cpp).
-    void AddPhotos();             // the photo list's selection, or the dialog
-    void AddPhotosWithDialog();   // the picture dialog
-    void AddSelectedPhotos();     // the photo list's selected items at the end
-    void AddMusic();              // the photo list's selected music, or the dialog
+    void AddPhotos();            // the photo list's selection, or the dialog
+    void AddPhotosWithDialog();  // the picture dialog
+    void AddSelectedPhotos();    // the photo list's selected items at the end
+    void AddMusic();             // the photo list's selected music, or the dialog
     void AddMusicWithDialog();
     void AddFiles(const std::vector<std::string>& Paths, int InsertAt);  // photos and music, in order
     void RemoveSelected();
@@ -147,8 +148,9 @@ class TMainForm : public QMainWindow, public TProjectWindow {
 
   private:
     void CreateCommands();  // MainCommands.cpp
-    QAction* AddCommand(const QString& Name, const QString& Caption, const QString& Hint, void (TMainForm::*Slot)(),
-                        const QString& Icon = {}, const QKeySequence& Shortcut = {});
+    QAction* AddCommand(const QString& Name, const QString& Caption, const QString& Hint,
+                        void (TMainForm::*Slot)(), const QString& Icon = {},
+                        const QKeySequence& Shortcut = {});
     void CreateLayout();
     void ConnectStrip();
     void ApplySettingsOnFirstShow();
@@ -200,7 +202,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     QList<QAction*> PlaybackPlaces_;  // the separator and the four playback buttons
     TProgress Progress_;
     QPointer<TFlashForm> Splash_;
-    TPageServer* Pages_ = nullptr;  // the published pages viewed from here
+    TPageServer* Pages_ = nullptr;       // the published pages viewed from here
     TShowComposer* Composer_ = nullptr;  // while a show is composed for its preview
     QPointer<TShowPreviewForm> ShowPreview_;
     QElapsedTimer PreviewClock_;
@@ -208,6 +210,6 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     bool Shown_ = false;
     bool Busy_ = false;
     int PlayingIndex_ = -1;
-    std::unique_ptr<TAudioTools> Audio_;  // the music preview
+    std::unique_ptr<TAudioTools> Audio_;   // the music preview
     TRecoveryKeeper* Recovery_ = nullptr;  // the open project's recovery file, beside the settings
 };

@@ -62,16 +62,18 @@ void TMainForm::AddSelectedPhotos() {
 
 void TMainForm::AddPhotosWithDialog() {
     Explorer_->PhotoList()->clearSelection();
-    const TRememberedFolders Folders = TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
-    const QStringList Chosen =
-        Dialogs_->OpenFiles(tr("Please select photos"), QString::fromStdString(Folders.LastPhotoPath), PhotoFilter());
+    const TRememberedFolders Folders =
+        TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
+    const QStringList Chosen = Dialogs_->OpenFiles(
+        tr("Please select photos"), QString::fromStdString(Folders.LastPhotoPath), PhotoFilter());
     if (!Chosen.isEmpty()) {
         std::vector<std::string> Paths;
         for (const QString& F : Chosen) Paths.push_back(QFile::encodeName(F).toStdString());
         Project_->LastFolder = FolderOf(Paths.back());
         AddFiles(Paths, -1);
-        Project_->Settings().Update(
-            [&](TIniFile& Ini) { Ini.WriteString(settings::Options, "LastPhotoPath", FolderOf(Paths.back())); });
+        Project_->Settings().Update([&](TIniFile& Ini) {
+            Ini.WriteString(settings::Options, "LastPhotoPath", FolderOf(Paths.back()));
+        });
     }
 }
 
@@ -103,14 +105,16 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
                                       O.TransDuration);
                 InsertAt += 2;
             } else {
-                Project_->AppendSlide(Copy, Path, Project_->RandomTransition(), O.SlideDuration, O.TransDuration);
+                Project_->AppendSlide(Copy, Path, Project_->RandomTransition(), O.SlideDuration,
+                                      O.TransDuration);
             }
             Strip_->Relayout();
         }
         if (!Paths.empty()) Project_->LastFolder = FolderOf(Paths.back());
         Strip_->Relayout();
         UpdateStripBar();
-        UpdateButtons(strip::FirstSelected(*Project_) >= 0 || strip::LastSelectedMusic(*Project_) >= 0, !LastWasMusic);
+        UpdateButtons(strip::FirstSelected(*Project_) >= 0 || strip::LastSelectedMusic(*Project_) >= 0,
+                      !LastWasMusic);
     });
     Strip_->Relayout();
     UpdateStatusPanels();
@@ -121,7 +125,8 @@ void TMainForm::AddMusic() {
     for (const std::string& P : Explorer_->SelectedPaths())
         if (IsMusicFile(P)) Music.push_back(P);
     const QModelIndex Current = Explorer_->PhotoList()->currentIndex();
-    const bool SelectedIsMusic = Current.isValid() && Explorer_->PhotoList()->selectionModel()->isSelected(Current) &&
+    const bool SelectedIsMusic = Current.isValid() &&
+                                 Explorer_->PhotoList()->selectionModel()->isSelected(Current) &&
                                  IsMusicFile(Explorer_->Model()->Name(Current.row()));
     if (!SelectedIsMusic && Music.empty()) return AddMusicWithDialog();
     Guarded([&] {
@@ -132,9 +137,11 @@ void TMainForm::AddMusic() {
 }
 
 void TMainForm::AddMusicWithDialog() {
-    const TRememberedFolders Folders = TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
-    const QStringList Chosen = Dialogs_->OpenFiles(tr("Add Background Music"), QString::fromStdString(Folders.LastMusicPath),
-                                                   "Music files (*.mp3 *.MP3 *.wav *.WAV *.Mp3 *.Wav)");
+    const TRememberedFolders Folders =
+        TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
+    const QStringList Chosen =
+        Dialogs_->OpenFiles(tr("Add Background Music"), QString::fromStdString(Folders.LastMusicPath),
+                            "Music files (*.mp3 *.MP3 *.wav *.WAV *.Mp3 *.Wav)");
     if (Chosen.isEmpty()) return;
     std::string Last;
     Guarded([&] {
@@ -147,7 +154,8 @@ void TMainForm::AddMusicWithDialog() {
     });
     LayoutMusicLine();
     if (!Last.empty())
-        Project_->Settings().Update([&](TIniFile& Ini) { Ini.WriteString(settings::Options, "LastMusicPath", FolderOf(Last)); });
+        Project_->Settings().Update(
+            [&](TIniFile& Ini) { Ini.WriteString(settings::Options, "LastMusicPath", FolderOf(Last)); });
     UpdateButtons(true, false);
 }
 
@@ -219,7 +227,8 @@ void TMainForm::ApplyTransitionNamed(const QString& Name) {
     for (size_t i = 0; i < List.size(); ++i)
         if (List[i]->Selected) Selected.push_back(static_cast<int>(i));
     if (Selected.empty()) {
-        ShowMessage("Please select photos you want to apply transition effect firstly.", TMessageKind::Information);
+        ShowMessage("Please select photos you want to apply transition effect firstly.",
+                    TMessageKind::Information);
         return;
     }
     for (const int i : Selected) Project_->SetTransition(i, Effect);

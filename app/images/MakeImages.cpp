@@ -94,7 +94,8 @@ QImage Splash() {
     P.drawText(QRect(150, 58, 220, 50), Qt::AlignLeft | Qt::AlignVCenter, "Pictavo");
     QFont Line("DejaVu Sans", 11);
     P.setFont(Line);
-    P.drawText(QRect(152, 108, 220, 40), Qt::AlignLeft | Qt::AlignTop, "Photo slideshows with\ntransitions, texts and music");
+    P.drawText(QRect(152, 108, 220, 40), Qt::AlignLeft | Qt::AlignTop,
+               "Photo slideshows with\ntransitions, texts and music");
     P.setPen(QColor(255, 255, 255, 160));
     P.setFont(QFont("DejaVu Sans", 8));
     P.drawText(QRect(0, 170, 368, 20), Qt::AlignRight | Qt::AlignVCenter, "Starting...");
@@ -118,8 +119,10 @@ int main(int Argc, char** Argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication App(Argc, Argv);
     const QString Folder = QString::fromLocal8Bit(Argv[1]) + "/";
-    bool Ok = Save(MusicIcon(24), Folder + "music24.ico", "ico") && Save(MusicIcon(64), Folder + "music64.ico", "ico") &&
-              Save(ProgramIcon(256), Folder + "pictavo.png", "png") && Save(Splash(), Folder + "splash.png", "png");
+    bool Ok = Save(MusicIcon(24), Folder + "music24.ico", "ico") &&
+              Save(MusicIcon(64), Folder + "music64.ico", "ico") &&
+              Save(ProgramIcon(256), Folder + "pictavo.png", "png") &&
+              Save(Splash(), Folder + "splash.png", "png");
     QDir().mkpath(Folder + "icons");
     for (const int Size : {16, 24, 32, 48, 64, 128, 256})
         Ok = Ok && Save(ProgramIcon(Size), Folder + QString("icons/pictavo-%1.png").arg(Size), "png");

@@ -1,18 +1,19 @@
 // The window's speed and memory, each against what it is measured by, in one run:
 // - thumbnails of a folder of 500 photos of 12 megapixels against `vipsthumbnail -s 80` on the same files
-//   (target: at most 1.3 times), the first thumbnail's arrival (target: 0.3 s), the same folder again from its
-//   cache (target: 0.5 s) and the longest the event loop went without running while the folder filled
+//   (target: at most 1.3 times), the first thumbnail's arrival (target: 0.3 s), the same folder again from
+//   its cache (target: 0.5 s) and the longest the event loop went without running while the folder filled
 //   (target: 100 ms);
 // - a project of 1000 photos whose working copies are present, opened and drawn in the strip (target: 2 s,
 //   under 300 MB);
-// - publishing 100 photos from the window against `pictavo publish` (target: at most 1.1 times), the event loop
+// - publishing 100 photos from the window against `pictavo publish` (target: at most 1.1 times), the event
+// loop
 //   never waiting more than 100 ms meanwhile.
 //   ./dev bench-window
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPushButton>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 
@@ -33,9 +34,8 @@ class TStallWatch {
   public:
     TStallWatch() {
         Timer_.setInterval(5);
-        QObject::connect(&Timer_, &QTimer::timeout, [this] {
-            Longest_ = std::max(Longest_, Clock_.restart());
-        });
+        QObject::connect(&Timer_, &QTimer::timeout,
+                         [this] { Longest_ = std::max(Longest_, Clock_.restart()); });
         Clock_.start();
         Timer_.start();
     }
@@ -133,7 +133,8 @@ fs::path ThousandPhotoProject() {
     const fs::path File = Dir / "thousand.pvs";
     if (fs::exists(File)) return File;
     fs::create_directories(Dir / "work");
-    const auto Sources = bench::LinkedNoisyPhotos("pictavo-bench-project-1000", "source", 1000, 1280, 960, 90, 5);
+    const auto Sources =
+        bench::LinkedNoisyPhotos("pictavo-bench-project-1000", "source", 1000, 1280, 960, 90, 5);
     struct TQuiet : TProjectWindow {
         bool ShowProgress(const std::string&, int) override { return true; }
         void HideProgress() override {}
@@ -145,8 +146,8 @@ fs::path ThousandPhotoProject() {
     } Window;
     Window.Name = File.string();
     TVipsPictureTool Pictures;
-    TProject Project(Window, Pictures, TSettingsFile((Dir / "settings.ini").string()), ProgramFolder() + "../bin/",
-                     (Dir / "work").string());
+    TProject Project(Window, Pictures, TSettingsFile((Dir / "settings.ini").string()),
+                     ProgramFolder() + "../bin/", (Dir / "work").string());
     for (const std::string& Source : Sources)
         Project.AppendSlide(Project.NewWorkingCopy(Source), Source, Project.RandomTransition(), 2, 2);
     Project.SaveProject();
@@ -195,7 +196,8 @@ void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
     const fs::path File = Dir / "hundred.pvs";
     if (!fs::exists(File)) {
         fs::create_directories(Dir / "work");
-        const auto Sources = bench::LinkedNoisyPhotos("pictavo-bench-publish-100", "source", 100, 1280, 960, 90, 9);
+        const auto Sources =
+            bench::LinkedNoisyPhotos("pictavo-bench-publish-100", "source", 100, 1280, 960, 90, 9);
         struct TQuiet : TProjectWindow {
             bool ShowProgress(const std::string&, int) override { return true; }
             void HideProgress() override {}
@@ -207,8 +209,8 @@ void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
         } Window;
         Window.Name = File.string();
         TVipsPictureTool Pictures;
-        TProject Project(Window, Pictures, TSettingsFile((Dir / "settings.ini").string()), ProgramFolder() + "../bin/",
-                         (Dir / "work").string());
+        TProject Project(Window, Pictures, TSettingsFile((Dir / "settings.ini").string()),
+                         ProgramFolder() + "../bin/", (Dir / "work").string());
         for (const std::string& Source : Sources)
             Project.AppendSlide(Project.NewWorkingCopy(Source), Source, Project.RandomTransition(), 2, 2);
         Project.SaveProject();
@@ -239,7 +241,8 @@ void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
             QObject::connect(&Closer, &QTimer::timeout, [&] {
                 for (QWidget* W : QApplication::topLevelWidgets())
                     if (W->objectName() == "pictavoForm")
-                        if (auto* Ok = W->findChild<QPushButton*>("btnOK"); Ok && Ok->text() == "Close") Ok->click();
+                        if (auto* Ok = W->findChild<QPushButton*>("btnOK"); Ok && Ok->text() == "Close")
+                            Ok->click();
             });
             Closer.start(5);
             TStallWatch Watch;
@@ -252,8 +255,9 @@ void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
             fs::remove_all(Dir / "out-cli");
             const auto Start = std::chrono::steady_clock::now();
             bench::Run("PICTAVO_SETTINGS=" + bench::Quoted(Dir / "settings.ini") + " " +
-                       bench::Quoted(bench::BuildFolder() / "bin" / "pictavo") + " publish " + bench::Quoted(File) +
-                       " --type html --out " + bench::Quoted(Dir / "out-cli") + " --name show > /dev/null 2>&1");
+                       bench::Quoted(bench::BuildFolder() / "bin" / "pictavo") + " publish " +
+                       bench::Quoted(File) + " --type html --out " + bench::Quoted(Dir / "out-cli") +
+                       " --name show > /dev/null 2>&1");
             CommandLine = std::min(CommandLine, bench::Seconds(Start));
         }
         State.SetIterationTime(Window);

@@ -39,7 +39,6 @@ class TScopedEnv {
     bool HadOld_ = false;
 };
 
-
 class TTempFolder {
   public:
     TTempFolder() {

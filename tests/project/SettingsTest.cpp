@@ -111,7 +111,8 @@ TEST(Settings, FileNameAndUserFolders) {
         std::filesystem::remove(Beside);
         EXPECT_EQ(SettingsFileName(), Config.Folder() + "/pictavo/pictavo.ini");
         TSettingsFile().Update([](TIniFile& Ini) { Ini.WriteString("Main", "LastDir", "/x/"); });
-        EXPECT_TRUE(std::filesystem::is_regular_file(Config.Folder() + "/pictavo/pictavo.ini")) << "made on the first write";
+        EXPECT_TRUE(std::filesystem::is_regular_file(Config.Folder() + "/pictavo/pictavo.ini"))
+            << "made on the first write";
         {
             TScopedEnv Relative("XDG_CONFIG_HOME", "relative/path");
             TScopedEnv Home("HOME", "/home/anna");

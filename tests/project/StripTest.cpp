@@ -320,12 +320,13 @@ TEST(WorkFolder, IsPrivateAndRefusedWhenAnotherUserOrALinkHoldsIt) {
     TFakeWindow Window;
     TFakePictures Pictures;
     const auto Project = [&] {
-        return std::make_unique<TProject>(Window, Pictures, TSettingsFile(Temp / "settings.ini"), Temp.Folder(),
-                                          Private + "/PictavoData");
+        return std::make_unique<TProject>(Window, Pictures, TSettingsFile(Temp / "settings.ini"),
+                                          Temp.Folder(), Private + "/PictavoData");
     };
     {
         TScopedEnv Tmp("TMPDIR", Temp.Folder());
-        EXPECT_EQ(TProject::DefaultWorkFolder(), Temp.Folder() + TProject::PrivateFolderName() + "/PictavoData/");
+        EXPECT_EQ(TProject::DefaultWorkFolder(),
+                  Temp.Folder() + TProject::PrivateFolderName() + "/PictavoData/");
     }
     // made private, 0700
     Project()->EnsureWorkFolder();

@@ -279,7 +279,8 @@ TEST(WorkingCopy, ACopyServesAgainOnlyForThePictureAndSettingsItWasMadeFrom) {
     EXPECT_EQ(JpegComment(Copy), WorkingCopyRecipe(Source, 320, 240, 85, 90, 0));
     EXPECT_TRUE(Tool.ReuseWorkingCopy(Copy, Source, Again, 320, 240, 85, 90, 0));
     EXPECT_EQ(ReadFile(Again), ReadFile(Copy));
-    EXPECT_TRUE(Tool.ReuseWorkingCopy(Copy, Source, Copy, 320, 240, 85, -270, 0)) << "the same turn, the same file";
+    EXPECT_TRUE(Tool.ReuseWorkingCopy(Copy, Source, Copy, 320, 240, 85, -270, 0))
+        << "the same turn, the same file";
     struct TOther {
         const char* What;
         int W, H, Q, A;
@@ -291,14 +292,16 @@ TEST(WorkingCopy, ACopyServesAgainOnlyForThePictureAndSettingsItWasMadeFrom) {
     EXPECT_FALSE(Tool.ReuseWorkingCopy(Dir / "missing.jpg", Source, Dir / "no.jpg", 320, 240, 85, 90, 0));
     // the picture changed since
     SavePicture(Source, 64, 48, [](int, int) { return Green; });
-    std::filesystem::last_write_time(Source, std::filesystem::last_write_time(Source) + std::chrono::seconds(5));
+    std::filesystem::last_write_time(Source,
+                                     std::filesystem::last_write_time(Source) + std::chrono::seconds(5));
     EXPECT_FALSE(Tool.ReuseWorkingCopy(Copy, Source, Dir / "no.jpg", 320, 240, 85, 90, 0));
     EXPECT_FALSE(std::filesystem::exists(Dir / "no.jpg"));
 }
 
 TEST(WorkingCopy, AProjectOpenedAgainTakesItsCopiesAsTheyAre) {
     TTempFolder Dir;
-    for (const char* Name : {"a.png", "b.png"}) SavePicture(Dir / Name, 80, 60, [](int x, int) { return x < 40 ? Red : Blue; });
+    for (const char* Name : {"a.png", "b.png"})
+        SavePicture(Dir / Name, 80, 60, [](int x, int) { return x < 40 ? Red : Blue; });
     TFakeWindow Window;
     TCountingTool Tool;
     std::filesystem::create_directories(Dir / "work");

@@ -5,8 +5,8 @@
 
 #include "../template/ScriptListing.h"
 #include "SWFReader.h"
-#include "Settings.h"
 #include "SWFTags.h"
+#include "Settings.h"
 
 #include <cstdint>
 #include <fstream>

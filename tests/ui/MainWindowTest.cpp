@@ -33,8 +33,9 @@ TEST_F(MainWindowTest, FirstStartOnAnEmptySettingsFile) {
 }
 
 TEST_F(MainWindowTest, WindowStateIsStoredOnCloseAndAppliedAtTheNextStart) {
-    Box.Write("pictavo.ini", "[Main]\r\nMaximized=0\r\nWidth=900\r\nHeight=700\r\nLeft=10\r\nTop=20\r\n"
-                             "DirectoryWidth=300\r\nPublishType=2\r\nShowTextLabel=0\r\n");
+    Box.Write("pictavo.ini",
+              "[Main]\r\nMaximized=0\r\nWidth=900\r\nHeight=700\r\nLeft=10\r\nTop=20\r\n"
+              "DirectoryWidth=300\r\nPublishType=2\r\nShowTextLabel=0\r\n");
     TMainForm& F = Open();
     EXPECT_FALSE(F.isMaximized());
     EXPECT_EQ(F.size(), QSize(900, 700));
@@ -72,7 +73,8 @@ TEST_F(MainWindowTest, ClosingWithChangesAsksAndACancelledSaveStillCloses) {
     Dialogs.Answers = {TAnswer::Yes};  // and the save dialog is cancelled: no file name is given
     EXPECT_TRUE(F.close());
     ASSERT_EQ(Dialogs.Questions.size(), 2u);
-    EXPECT_EQ(Dialogs.Questions[1], "The project New Slideshow has changed.\n\nDo you want to save the changes?");
+    EXPECT_EQ(Dialogs.Questions[1],
+              "The project New Slideshow has changed.\n\nDo you want to save the changes?");
     EXPECT_EQ(Dialogs.Choosers, 2) << "the photo dialog and the save dialog";
     EXPECT_TRUE(QDir(Box.Path()).entryList({"*.pvs"}).isEmpty());
 }

@@ -57,7 +57,8 @@ struct PublishTest : TWindowFixture {
     TMainForm& WithPhotos(int Count) {
         TMainForm& F = Open();
         QStringList Files;
-        for (int i = 0; i < Count; ++i) Files << Box.Picture(QString("p/%1.jpg").arg(i), QColor::fromHsv(i * 30, 200, 200));
+        for (int i = 0; i < Count; ++i)
+            Files << Box.Picture(QString("p/%1.jpg").arg(i), QColor::fromHsv(i * 30, 200, 200));
         AddPhotos(Files);
         F.ShowTab(2);
         return F;
@@ -115,7 +116,8 @@ TEST_F(PublishTest, AMissingOutputFolderIsAskedForAndMadeThenThePageIsPublished)
     CloseWhenEnded();
     F.PublishNow();
     ASSERT_FALSE(Dialogs.Questions.empty());
-    EXPECT_EQ(Dialogs.Questions[0], "Directory is not found!\n\n'" + Box.Path("new/deeper/") + "'\n\nDo you want to create it?");
+    EXPECT_EQ(Dialogs.Questions[0],
+              "Directory is not found!\n\n'" + Box.Path("new/deeper/") + "'\n\nDo you want to create it?");
     EXPECT_TRUE(QFileInfo(Box.Path("new/deeper/show.swf")).size() > 0);
     EXPECT_TRUE(QFileInfo::exists(Box.Path("new/deeper/show.html")));
     EXPECT_EQ(LastView.scheme(), "http") << "the page is viewed through a web server";
@@ -126,8 +128,9 @@ TEST_F(PublishTest, AMissingOutputFolderIsAskedForAndMadeThenThePageIsPublished)
     // again: the overwrite question names both files; No stops
     Dialogs.YesNo = {false};
     F.PublishNow();
-    EXPECT_EQ(Dialogs.Questions.back(), "Target file(s) already existing!\n\n" + Box.Path("new/deeper/show.swf") + "\n" +
-                                            Box.Path("new/deeper/show.html") + "\n\n Do you want to overwrite?");
+    EXPECT_EQ(Dialogs.Questions.back(),
+              "Target file(s) already existing!\n\n" + Box.Path("new/deeper/show.swf") + "\n" +
+                  Box.Path("new/deeper/show.html") + "\n\n Do you want to overwrite?");
 }
 
 TEST_F(PublishTest, AnExecutableIsPublishedFromAMovieNamedSwf) {
@@ -178,7 +181,8 @@ TEST_F(PublishTest, CancelStopsTheRunAndLeavesNothingBehind) {
     EXPECT_FALSE(Dialog.Run());
     EXPECT_TRUE(Pressed);
     EXPECT_FALSE(Dialog.Finished());
-    EXPECT_TRUE(QDir(Box.Path("out")).isEmpty()) << QDir(Box.Path("out")).entryList().join(", ").toStdString();
+    EXPECT_TRUE(QDir(Box.Path("out")).isEmpty())
+        << QDir(Box.Path("out")).entryList().join(", ").toStdString();
 }
 
 TEST_F(PublishTest, AnOutputFolderThatCannotBeWrittenIsReported) {

@@ -59,7 +59,8 @@ TEST(SlideImage, LabelsFollowTheEntry) {
     // selecting changes colours, never the layout
     TSlideImageData Selected = E;
     Selected.Selected = true;
-    EXPECT_EQ(TSlideImage(E).Layout(tiles::PhotoSize).Picture, TSlideImage(Selected).Layout(tiles::PhotoSize).Picture);
+    EXPECT_EQ(TSlideImage(E).Layout(tiles::PhotoSize).Picture,
+              TSlideImage(Selected).Layout(tiles::PhotoSize).Picture);
     QImage A(130, 130, QImage::Format_RGB32), B(130, 130, QImage::Format_RGB32);
     A.fill(Qt::white);
     B.fill(Qt::white);
@@ -96,7 +97,8 @@ struct StripTest : TWindowFixture {
     TMainForm& WithPhotos(int Count) {
         TMainForm& F = Open();
         QStringList Files;
-        for (int i = 0; i < Count; ++i) Files << Box.Picture(QString("p/%1.jpg").arg(i), QColor::fromHsv(i * 40, 200, 200));
+        for (int i = 0; i < Count; ++i)
+            Files << Box.Picture(QString("p/%1.jpg").arg(i), QColor::fromHsv(i * 40, 200, 200));
         AddPhotos(Files);
         strip::ClearAll(F.Project());
         return F;
@@ -136,7 +138,8 @@ struct StripTest : TWindowFixture {
 
 TEST_F(StripTest, AddingPhotosSelectsThemAndCountsThem) {
     TMainForm& F = Open();
-    AddPhotos({Box.Picture("a.jpg", Qt::red), Box.Picture("b.jpg", Qt::green), Box.Picture("c.jpg", Qt::blue)});
+    AddPhotos(
+        {Box.Picture("a.jpg", Qt::red), Box.Picture("b.jpg", Qt::green), Box.Picture("c.jpg", Qt::blue)});
     EXPECT_EQ(F.StatusText(0), " Total Images: 3");
     EXPECT_EQ(Selected(), (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(F.Project().SlideList().size(), 7u);
@@ -153,7 +156,8 @@ TEST_F(StripTest, ShiftSelectsOneKindCtrlTogglesWithinTheAnchorsKind) {
     Click(2, Qt::ControlModifier);
     EXPECT_EQ(Selected(), (std::vector<int>{0, 4}));
     Click(7);
-    EXPECT_EQ(Selected(), (std::vector<int>{0, 4})) << "the last transition holds no effect and takes no press";
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 4}))
+        << "the last transition holds no effect and takes no press";
     Click(8);
     EXPECT_EQ(Selected(), (std::vector<int>{0, 4})) << "the placeholder takes no press";
     Click(3);
@@ -169,14 +173,17 @@ TEST_F(StripTest, PressAndDragOfSeveralTilesMovesThemAllAndReleaseAloneSelectsOn
     ASSERT_TRUE(strip::Press(P, 2, false, false));
     EXPECT_EQ(Selected(), (std::vector<int>{0, 2}));
     auto* Tiles = new QMimeData;
-    QTest::mousePress(Form->Strip()->viewport(), Qt::LeftButton, {}, Form->Strip()->EntryOnScreen(2).center());
+    QTest::mousePress(Form->Strip()->viewport(), Qt::LeftButton, {},
+                      Form->Strip()->EntryOnScreen(2).center());
     // the drag's data, as the strip makes it when the pointer has moved 20 pixels
     Tiles->setData(mime::StripTiles, QByteArray::number(QCoreApplication::applicationPid()) + ":" +
-                                         QByteArray::number(reinterpret_cast<quintptr>(Form->Strip()), 16) + ":2");
+                                         QByteArray::number(reinterpret_cast<quintptr>(Form->Strip()), 16) +
+                                         ":2");
     Drop(Tiles, Form->Strip()->EntryOnScreen(8).center());
     delete Tiles;
     EXPECT_EQ(Order(), (std::vector<std::string>{"2.jpg", "3.jpg", "0.jpg", "1.jpg"}));
-    EXPECT_TRUE(P.SlideList()[P.SlideList().size() - 2]->FileName.empty()) << "the last transition stays empty";
+    EXPECT_TRUE(P.SlideList()[P.SlideList().size() - 2]->FileName.empty())
+        << "the last transition stays empty";
 }
 
 TEST_F(StripTest, DroppingATileOntoThePhotoRightAfterItChangesNothing) {
@@ -184,7 +191,8 @@ TEST_F(StripTest, DroppingATileOntoThePhotoRightAfterItChangesNothing) {
     Click(0);
     auto* Tiles = new QMimeData;
     Tiles->setData(mime::StripTiles, QByteArray::number(QCoreApplication::applicationPid()) + ":" +
-                                         QByteArray::number(reinterpret_cast<quintptr>(Form->Strip()), 16) + ":0");
+                                         QByteArray::number(reinterpret_cast<quintptr>(Form->Strip()), 16) +
+                                         ":0");
     Drop(Tiles, Form->Strip()->EntryOnScreen(2).center());
     EXPECT_EQ(Order(), (std::vector<std::string>{"0.jpg", "1.jpg", "2.jpg"}));
     // tiles of another strip (another window, another program) are never a move
@@ -198,7 +206,8 @@ TEST_F(StripTest, PhotoListItemsDroppedOnThePlaceholderAppendOnTheSecondPhotoIns
     WithPhotos(2);
     const auto Items = [&](QStringList Names) {
         std::vector<std::string> Paths;
-        for (const QString& N : Names) Paths.push_back(QFile::encodeName(Box.Picture("list/" + N, Qt::cyan)).toStdString());
+        for (const QString& N : Names)
+            Paths.push_back(QFile::encodeName(Box.Picture("list/" + N, Qt::cyan)).toStdString());
         auto* Data = new QMimeData;
         Data->setData(mime::PhotoList, EncodePaths(Paths));
         return Data;
@@ -220,7 +229,8 @@ TEST_F(StripTest, FilesOfOtherProgramsAddPhotosAndMusicAndNothingElse) {
     QDir().mkpath(Box.Path("folder.jpg"));
     Box.Write("broken.jpg", "not a picture");
     auto* Data = new QMimeData;
-    Data->setUrls({QUrl::fromLocalFile(Box.Picture("a.jpg", Qt::red)), QUrl::fromLocalFile(Box.Path("songs/tune.mp3")),
+    Data->setUrls({QUrl::fromLocalFile(Box.Picture("a.jpg", Qt::red)),
+                   QUrl::fromLocalFile(Box.Path("songs/tune.mp3")),
                    QUrl::fromLocalFile(Box.Path("notes.txt")), QUrl::fromLocalFile(Box.Path("folder.jpg")),
                    QUrl::fromLocalFile(Box.Path("missing.jpg")), QUrl("https://example.com/b.jpg")});
     Drop(Data, {200, 60});
@@ -276,7 +286,8 @@ TEST_F(StripTest, DragsAreAcceptedWhereTheirDropMeansSomething) {
         EXPECT_EQ(D.MarkerTileX.has_value(), C.Marker) << int(C.Source) << " over " << C.Hit.Index;
     }
     P.Entry(0).Selected = true;
-    EXPECT_FALSE(DecideDrag(P, {TDragSource::Tiles, Photo, 60, false}).MarkerTileX) << "no marker over a selected tile";
+    EXPECT_FALSE(DecideDrag(P, {TDragSource::Tiles, Photo, 60, false}).MarkerTileX)
+        << "no marker over a selected tile";
 }
 
 TEST_F(StripTest, RotatingOnlyATransitionIsRefused) {

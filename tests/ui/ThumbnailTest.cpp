@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 #include <QListView>
-#include <QTest>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 
 #include "Stream.h"
@@ -47,8 +47,15 @@ TEST(ThumbnailCache, RecordsAreNameLengthNameSizeAndJpeg) {
         EXPECT_TRUE(W.Append("\xE9t\xE9.jpg", "JPEG"));  // not UTF-8: kept as the bytes it is
     }
     const QByteArray Bytes = Box.Read("images.pvt");
-    EXPECT_EQ(Bytes, QByteArray("\x05" "a.jpg" "\x04\x00\x00\x00" "\xFF\xD8\xFF\xD9"
-                                "\x07" "\xE9t\xE9.jpg" "\x04\x00\x00\x00" "JPEG", 5 + 1 + 4 + 4 + 8 + 4 + 4));
+    EXPECT_EQ(Bytes, QByteArray("\x05"
+                                "a.jpg"
+                                "\x04\x00\x00\x00"
+                                "\xFF\xD8\xFF\xD9"
+                                "\x07"
+                                "\xE9t\xE9.jpg"
+                                "\x04\x00\x00\x00"
+                                "JPEG",
+                                5 + 1 + 4 + 4 + 8 + 4 + 4));
     EXPECT_EQ(Names(Records(Path)), (std::vector<std::string>{"a.jpg", "\xE9t\xE9.jpg"}));
 }
 
@@ -65,11 +72,26 @@ TEST(ThumbnailCache, DamagedRecordsAreRefusedBeforeAnythingIsAllocated) {
         QByteArray Bytes;
     };
     const TCase Cases[] = {
-        {"a name cut short", QByteArray("\x09" "abc", 4)},
-        {"a size cut short", QByteArray("\x01" "a" "\x10\x00", 4)},
-        {"a picture of 4 GB in a file of 10 bytes", QByteArray("\x01" "a" "\xFF\xFF\xFF\xFF" "abcd", 10)},
-        {"a picture longer than the rest", QByteArray("\x01" "a" "\x08\x00\x00\x00" "abc", 9)},
-        {"a name of no bytes", QByteArray("\x00\x01\x00\x00\x00" "x", 6)},
+        {"a name cut short", QByteArray("\x09"
+                                        "abc",
+                                        4)},
+        {"a size cut short", QByteArray("\x01"
+                                        "a"
+                                        "\x10\x00",
+                                        4)},
+        {"a picture of 4 GB in a file of 10 bytes", QByteArray("\x01"
+                                                               "a"
+                                                               "\xFF\xFF\xFF\xFF"
+                                                               "abcd",
+                                                               10)},
+        {"a picture longer than the rest", QByteArray("\x01"
+                                                      "a"
+                                                      "\x08\x00\x00\x00"
+                                                      "abc",
+                                                      9)},
+        {"a name of no bytes", QByteArray("\x00\x01\x00\x00\x00"
+                                          "x",
+                                          6)},
     };
     for (const TCase& C : Cases) {
         Box.Write("images.pvt", C.Bytes);
@@ -83,11 +105,10 @@ TEST(ThumbnailPicture, WidePicturesTakeTheFullWidthTallOnesTheFullHeight) {
         QRect Expected;
     };
     const TCase Cases[] = {
-        {640, 480, {6, 14, 68, 51}},   // 480 * 68 / 640 = 51, (68 - 51) / 2 = 8
-        {480, 640, {14, 6, 51, 68}},
-        {100, 100, {6, 6, 68, 68}},    // square: the full height
-        {3000, 10, {6, 39, 68, 1}},    // never thinner than a pixel
-        {101, 100, {6, 6, 68, 67}},    // 100 * 68 / 101 = 67, (68 - 67) / 2 = 0
+        {640, 480, {6, 14, 68, 51}},                              // 480 * 68 / 640 = 51, (68 - 51) / 2 = 8
+        {480, 640, {14, 6, 51, 68}}, {100, 100, {6, 6, 68, 68}},  // square: the full height
+        {3000, 10, {6, 39, 68, 1}},                               // never thinner than a pixel
+        {101, 100, {6, 6, 68, 67}},                               // 100 * 68 / 101 = 67, (68 - 67) / 2 = 0
     };
     for (const TCase& C : Cases) EXPECT_EQ(ThumbnailPictureRect(C.W, C.H), C.Expected) << C.W << " x " << C.H;
     const QImage T = DrawThumbnail(QImage());
@@ -95,9 +116,11 @@ TEST(ThumbnailPicture, WidePicturesTakeTheFullWidthTallOnesTheFullHeight) {
 }
 
 TEST(ThumbnailPicture, ListedFilesAreTheExtensionsOfPicturesAndMusicInAnyCase) {
-    for (const char* Name : {"a.jpg", "B.JPEG", "c.Png", "d.tif", "e.wmf", "f.EMF", "g.mp3", "h.WAV", "i.pcx"})
+    for (const char* Name :
+         {"a.jpg", "B.JPEG", "c.Png", "d.tif", "e.wmf", "f.EMF", "g.mp3", "h.WAV", "i.pcx"})
         EXPECT_TRUE(IsListedFile(Name)) << Name;
-    for (const char* Name : {"a.txt", "jpg", "b.jpg.bak", "c.mp4", "images.pvt"}) EXPECT_FALSE(IsListedFile(Name)) << Name;
+    for (const char* Name : {"a.txt", "jpg", "b.jpg.bak", "c.mp4", "images.pvt"})
+        EXPECT_FALSE(IsListedFile(Name)) << Name;
 }
 
 // A folder filled by the explorer, the way the window does it.
@@ -106,7 +129,8 @@ struct LoaderTest : ::testing::Test {
     std::unique_ptr<TFileExplorer> Explorer = std::make_unique<TFileExplorer>(QImage(":/none"));
 
     void TenJpegs(const QString& Folder) {
-        for (int i = 0; i < 10; ++i) Box.Picture(Folder + QString("/photo%1.jpg").arg(i), QColor::fromHsv(i * 36, 200, 200));
+        for (int i = 0; i < 10; ++i)
+            Box.Picture(Folder + QString("/photo%1.jpg").arg(i), QColor::fromHsv(i * 36, 200, 200));
     }
     // Opens the folder and waits until its loader has ended; the names shown, in order.
     std::vector<std::string> Fill(const QString& Folder, bool* Rendered = nullptr) {
@@ -118,7 +142,8 @@ struct LoaderTest : ::testing::Test {
         EXPECT_TRUE(WaitFor([&] { return Filled.count() > 0; }));
         if (Rendered) *Rendered = Rendering && Rendering->count() > 0;
         std::vector<std::string> Shown;
-        for (int Row = 0; Row < Explorer->Model()->rowCount(); ++Row) Shown.push_back(Explorer->Model()->Name(Row));
+        for (int Row = 0; Row < Explorer->Model()->rowCount(); ++Row)
+            Shown.push_back(Explorer->Model()->Name(Row));
         return Shown;
     }
 };
@@ -159,10 +184,10 @@ TEST_F(LoaderTest, ADamagedCacheIsDeletedAndTheFolderMadeAgain) {
     Fill("ten");
     const QByteArray Whole = Box.Read("ten/images.pvt");
     const QByteArray Hostile[] = {
-        Whole.left(Whole.size() - 7),                                  // truncated
-        QByteArray(4000, '\x7f'),                                      // random bytes, lengths far beyond the file
-        QByteArray("\x09photo0.jpg\xff\xff\xff\x7f", 15) + Whole,     // a 2 GB picture
-        QByteArray("\x0aphoto0.jpg\x04\x00\x00\x00JUNK", 19),          // a picture that is no JPEG
+        Whole.left(Whole.size() - 7),  // truncated
+        QByteArray(4000, '\x7f'),      // random bytes, lengths far beyond the file
+        QByteArray("\x09photo0.jpg\xff\xff\xff\x7f", 15) + Whole,  // a 2 GB picture
+        QByteArray("\x0aphoto0.jpg\x04\x00\x00\x00JUNK", 19),      // a picture that is no JPEG
     };
     for (const QByteArray& Cache : Hostile) {
         Fill("elsewhere");
@@ -203,7 +228,8 @@ TEST_F(LoaderTest, BadFilesAreSkippedAndTheGoodOnesShown) {
     QByteArray Png = Box.Read("bad/huge.png");
     const char Size[8] = {0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30};
     Png.replace(16, 8, QByteArray(Size, 8));
-    const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Png.constData() + 12), 17);  // "IHDR" and its data
+    const uLong Crc =
+        crc32(0, reinterpret_cast<const Bytef*>(Png.constData() + 12), 17);  // "IHDR" and its data
     for (int i = 0; i < 4; ++i) Png[29 + i] = static_cast<char>(Crc >> (24 - 8 * i));
     Box.Write("bad/huge.png", Png);
     Box.Picture("bad/good2.jpg", Qt::green);
@@ -223,8 +249,10 @@ TEST_F(LoaderTest, BadFilesAreSkippedAndTheGoodOnesShown) {
 }
 
 TEST_F(LoaderTest, NamesAreOrderedAsAFileManagerOrdersThem) {
-    for (const char* Name : {"photo10.jpg", "Photo2.jpg", "photo1.jpg", "beach.jpg", "Zoo.jpg"}) Box.Picture(QString("order/") + Name, Qt::red);
-    EXPECT_EQ(Fill("order"), (std::vector<std::string>{"beach.jpg", "photo1.jpg", "Photo2.jpg", "photo10.jpg", "Zoo.jpg"}));
+    for (const char* Name : {"photo10.jpg", "Photo2.jpg", "photo1.jpg", "beach.jpg", "Zoo.jpg"})
+        Box.Picture(QString("order/") + Name, Qt::red);
+    EXPECT_EQ(Fill("order"),
+              (std::vector<std::string>{"beach.jpg", "photo1.jpg", "Photo2.jpg", "photo10.jpg", "Zoo.jpg"}));
 }
 
 TEST_F(LoaderTest, MusicShowsTheMusicIconAndAnEmptyFolderLeavesNoCache) {
@@ -248,9 +276,11 @@ TEST_F(LoaderTest, DrawingsAreDrawnIntoTheirThumbnails) {
     Box.Write("drawings/broken.emf", QByteArray(64, '\x01'));
     auto Shown = Fill("drawings");
     std::sort(Shown.begin(), Shown.end());
-    EXPECT_EQ(Shown, (std::vector<std::string>{"emf2svg_burst_shape_world_transform.emf", "libwmf_clipart_van.wmf"}));
+    EXPECT_EQ(Shown, (std::vector<std::string>{"emf2svg_burst_shape_world_transform.emf",
+                                               "libwmf_clipart_van.wmf"}));
     // a drawing is drawn, not left blank: the burst is a light orange
-    const QPixmap Burst = Explorer->Model()->data(Explorer->Model()->index(0), Qt::DecorationRole).value<QPixmap>();
+    const QPixmap Burst =
+        Explorer->Model()->data(Explorer->Model()->index(0), Qt::DecorationRole).value<QPixmap>();
     const QImage Picture = Burst.toImage();
     int Yellow = 0;
     for (int y = 0; y < Picture.height(); ++y)

@@ -14,7 +14,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace uitest {
-std::string ProgramFolderOfBuild() { return ProgramFolder() + "../bin/"; }
+std::string ProgramFolderOfBuild() {
+    return ProgramFolder() + "../bin/";
+}
 }  // namespace uitest
 
 namespace {

@@ -58,7 +58,9 @@ struct TScriptedDialogs : TUserDialogs {
         ++Choosers;
         return Take(FileLists, QStringList());
     }
-    QString SaveFile(const QString&, const QString&, const QString&, const QString&) override { return Chooser(); }
+    QString SaveFile(const QString&, const QString&, const QString&, const QString&) override {
+        return Chooser();
+    }
     QString ChooseFolder(const QString&, const QString&) override { return Chooser(); }
 
   private:
@@ -88,7 +90,9 @@ struct TFakeScreen : TMovieScreen {
     void Stop() override { ++Stops; }
 };
 
-inline TMovieScreen* MakeFakeScreen(QWidget* Parent) { return new TFakeScreen(Parent); }
+inline TMovieScreen* MakeFakeScreen(QWidget* Parent) {
+    return new TFakeScreen(Parent);
+}
 
 // A folder of its own for each test, removed afterwards.
 class TSandbox {

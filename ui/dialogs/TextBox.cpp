@@ -19,7 +19,9 @@ QString Shown(const TTextData& Text) {
 
 }  // namespace
 
-QFont CaptionFontOf(const TTextData& Text) { return FontOfCaption(TCaptionFont::Of(Text)); }
+QFont CaptionFontOf(const TTextData& Text) {
+    return FontOfCaption(TCaptionFont::Of(Text));
+}
 
 QSize CaptionSize(const TTextData& Text) {
     return QFontMetrics(CaptionFontOf(Text))

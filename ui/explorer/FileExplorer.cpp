@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -49,7 +49,8 @@ TFileExplorer::TFileExplorer(QImage MusicIcon, QWidget* Parent)
     for (const TPlace& P : Places) {
         const QString Path = QStandardPaths::writableLocation(P.Location);
         if (Path.isEmpty() || !QDir(Path).exists()) continue;
-        QAction* A = Places_->addAction(QIcon::fromTheme(P.Icon), tr(P.Caption), this, [this, Path] { OpenFolder(Path); });
+        QAction* A = Places_->addAction(QIcon::fromTheme(P.Icon), tr(P.Caption), this,
+                                        [this, Path] { OpenFolder(Path); });
         A->setToolTip(Path);
         A->setStatusTip(Path);
     }
@@ -122,9 +123,13 @@ TFileExplorer::TFileExplorer(QImage MusicIcon, QWidget* Parent)
     Layout->addWidget(Splitter_);
 }
 
-TFileExplorer::~TFileExplorer() { StopLoader(); }
+TFileExplorer::~TFileExplorer() {
+    StopLoader();
+}
 
-int TFileExplorer::TreeWidth() const { return Splitter_->sizes().value(0); }
+int TFileExplorer::TreeWidth() const {
+    return Splitter_->sizes().value(0);
+}
 
 void TFileExplorer::SetTreeWidth(int Width) {
     const int Total = std::max(Splitter_->width(), Width + 200);
@@ -143,8 +148,8 @@ void TFileExplorer::OpenFolder(const QString& Path) {
 }
 
 void TFileExplorer::ShowInTree(const QString& Path) {
-    // the tree reads folders in the background and sorts them afterwards: the folder is selected now and again
-    // once each folder on its way is in
+    // the tree reads folders in the background and sorts them afterwards: the folder is selected now and
+    // again once each folder on its way is in
     PendingTreePath_ = Path;
     SelectPendingInTree();
 }
@@ -187,7 +192,8 @@ void TFileExplorer::StartLoader(const std::string& Folder) {
     FileNames_.clear();
     auto* Loader = new TImagesLoader(Folder, MusicIcon_, this);
     Loader_ = Loader;
-    connect(Loader, &TImagesLoader::Listed, this, [this](const std::vector<std::string>& Names) { FileNames_ = Names; });
+    connect(Loader, &TImagesLoader::Listed, this,
+            [this](const std::vector<std::string>& Names) { FileNames_ = Names; });
     connect(Loader, &TImagesLoader::Ready, Model_, &TPhotoListModel::Append);
     connect(Loader, &TImagesLoader::Finished, this, [this, Loader] {
         if (Loader_ == Loader) {
@@ -209,7 +215,8 @@ void TFileExplorer::StartLoader(const std::string& Folder) {
 
 std::vector<std::string> TFileExplorer::SelectedPaths() const {
     QModelIndexList Rows = PhotoList_->selectionModel()->selectedIndexes();
-    std::sort(Rows.begin(), Rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+    std::sort(Rows.begin(), Rows.end(),
+              [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
     std::vector<std::string> Paths;
     for (const QModelIndex& I : Rows) Paths.push_back(Model_->Path(I.row()));
     return Paths;

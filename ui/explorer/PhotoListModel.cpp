@@ -40,7 +40,9 @@ std::string LocalPath(const QUrl& Url) {
         .toStdString();
 }
 
-QString Displayed(const std::string& Bytes) { return QString::fromUtf8(Bytes.data(), qsizetype(Bytes.size())); }
+QString Displayed(const std::string& Bytes) {
+    return QString::fromUtf8(Bytes.data(), qsizetype(Bytes.size()));
+}
 
 void TPhotoListModel::Reset(const std::string& Folder) {
     beginResetModel();
@@ -53,7 +55,8 @@ void TPhotoListModel::Append(const QVector<TThumbnail>& Batch) {
     if (Batch.isEmpty()) return;
     const int First = static_cast<int>(Items_.size());
     beginInsertRows({}, First, First + static_cast<int>(Batch.size()) - 1);
-    for (const TThumbnail& T : Batch) Items_.push_back({T.Name, Displayed(T.Name), QPixmap::fromImage(T.Picture)});
+    for (const TThumbnail& T : Batch)
+        Items_.push_back({T.Name, Displayed(T.Name), QPixmap::fromImage(T.Picture)});
     endInsertRows();
 }
 
@@ -82,11 +85,14 @@ Qt::ItemFlags TPhotoListModel::flags(const QModelIndex& Index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
-QStringList TPhotoListModel::mimeTypes() const { return {mime::PhotoList, "text/uri-list"}; }
+QStringList TPhotoListModel::mimeTypes() const {
+    return {mime::PhotoList, "text/uri-list"};
+}
 
 QMimeData* TPhotoListModel::mimeData(const QModelIndexList& Indexes) const {
     QModelIndexList Sorted = Indexes;
-    std::sort(Sorted.begin(), Sorted.end(), [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+    std::sort(Sorted.begin(), Sorted.end(),
+              [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
     std::vector<std::string> Paths;
     QList<QUrl> Urls;
     for (const QModelIndex& I : Sorted) {

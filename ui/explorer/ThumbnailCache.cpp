@@ -32,8 +32,8 @@ bool TThumbnailCacheReader::Next(TThumbnailRecord& Record) {
         std::fread(Size, 1, 4, File_) != 4)
         throw ESWFError("The thumbnail cache is cut short");
     Left_ -= 1 + NameLength + 4;
-    const uint64_t JpegLength = uint64_t(Size[0]) | uint64_t(Size[1]) << 8 | uint64_t(Size[2]) << 16 |
-                                uint64_t(Size[3]) << 24;
+    const uint64_t JpegLength =
+        uint64_t(Size[0]) | uint64_t(Size[1]) << 8 | uint64_t(Size[2]) << 16 | uint64_t(Size[3]) << 24;
     if (JpegLength > Left_) throw ESWFError("The thumbnail cache is damaged");
     Record.Jpeg.resize(JpegLength);
     if (std::fread(Record.Jpeg.data(), 1, JpegLength, File_) != JpegLength)
@@ -47,7 +47,9 @@ TThumbnailCacheWriter::TThumbnailCacheWriter(const std::string& Path) : Path_(Pa
     if (File_) std::fseek(File_, 0, SEEK_END);
 }
 
-TThumbnailCacheWriter::~TThumbnailCacheWriter() { Close(); }
+TThumbnailCacheWriter::~TThumbnailCacheWriter() {
+    Close();
+}
 
 bool TThumbnailCacheWriter::Append(const std::string& Name, const std::string& Jpeg) {
     if (!File_ || Name.empty() || Name.size() > thumbnails::MaxNameLength || Jpeg.size() > UINT32_MAX)

@@ -34,7 +34,8 @@ QThreadPool& Decoders() {
     return *DecodePool();
 }
 
-// Whether name A comes before B: runs of digits by their value, the rest letter by letter without regard to case.
+// Whether name A comes before B: runs of digits by their value, the rest letter by letter without regard to
+// case.
 bool NaturallyBefore(const std::string& A, const std::string& B) {
     const auto Digit = [](char C) { return C >= '0' && C <= '9'; };
     size_t i = 0, j = 0;
@@ -53,7 +54,8 @@ bool NaturallyBefore(const std::string& A, const std::string& B) {
             j = EndB;
             continue;
         }
-        const int CA = std::tolower(static_cast<unsigned char>(A[i])), CB = std::tolower(static_cast<unsigned char>(B[j]));
+        const int CA = std::tolower(static_cast<unsigned char>(A[i])),
+                  CB = std::tolower(static_cast<unsigned char>(B[j]));
         if (CA != CB) return CA < CB;
         ++i;
         ++j;
@@ -62,15 +64,17 @@ bool NaturallyBefore(const std::string& A, const std::string& B) {
     return A < B;  // names that differ only in case, in one fixed order
 }
 
-// The folder's files the list shows, hidden ones and folders left out, in the order a file manager shows them:
-// by name, without regard to case, numbers by their value ("photo2" before "photo10").
+// The folder's files the list shows, hidden ones and folders left out, in the order a file manager shows
+// them: by name, without regard to case, numbers by their value ("photo2" before "photo10").
 std::vector<std::string> ListFolder(const std::string& Folder) {
     std::vector<std::string> Names;
     std::error_code Error;
-    for (std::filesystem::directory_iterator It(Folder, Error), End; !Error && It != End; It.increment(Error)) {
+    for (std::filesystem::directory_iterator It(Folder, Error), End; !Error && It != End;
+         It.increment(Error)) {
         std::string Name = It->path().filename().string();
         std::error_code TypeError;
-        if (Name.empty() || Name[0] == '.' || !It->is_regular_file(TypeError) || !IsListedFile(Name)) continue;
+        if (Name.empty() || Name[0] == '.' || !It->is_regular_file(TypeError) || !IsListedFile(Name))
+            continue;
         Names.push_back(std::move(Name));
     }
     std::stable_sort(Names.begin(), Names.end(), NaturallyBefore);
@@ -179,12 +183,16 @@ QVector<TThumbnail> ReadCache(const std::string& Path, std::vector<std::string>&
 }  // namespace
 
 TImagesLoader::TImagesLoader(std::string Folder, QImage MusicIcon, QObject* Parent)
-    : QObject(Parent), Folder_(std::move(Folder)), MusicIcon_(std::move(MusicIcon)),
+    : QObject(Parent),
+      Folder_(std::move(Folder)),
+      MusicIcon_(std::move(MusicIcon)),
       Shared_(std::make_shared<TShared>()) {
     Shared_->Receiver = this;
 }
 
-TImagesLoader::~TImagesLoader() { Stop(); }
+TImagesLoader::~TImagesLoader() {
+    Stop();
+}
 
 int TImagesLoader::DecodeThreads() {
     return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
@@ -196,10 +204,13 @@ void TImagesLoader::Stop() {
     Shared_->Receiver = nullptr;
 }
 
-bool TImagesLoader::Stopped() const { return Shared_->Stop; }
+bool TImagesLoader::Stopped() const {
+    return Shared_->Stop;
+}
 
 void TImagesLoader::Start() {
-    QThreadPool::globalInstance()->start([Shared = Shared_, Folder = Folder_, Icon = MusicIcon_, Self = this] {
+    QThreadPool::globalInstance()->start([Shared = Shared_, Folder = Folder_, Icon = MusicIcon_,
+                                          Self = this] {
         std::vector<std::string> Pending = ListFolder(Folder);
         if (!Shared->Post([Self, Names = Pending] { emit Self->Listed(Names); })) return;
         TBatcher Batcher([&](QVector<TThumbnail> Batch) {

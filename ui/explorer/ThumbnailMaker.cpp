@@ -26,8 +26,9 @@ void StartVips() {
     std::call_once(Once, [] {
         if (vips_init("pictavo")) throw ESWFError("libvips cannot be started");
         // Its own warnings would go to the terminal; a picture that cannot be read is reported by us.
-        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-                          nullptr);
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+            nullptr);
     });
 }
 
@@ -51,8 +52,8 @@ struct TVipsRef {
 
 bool IsListedFile(const std::string& Name) {
     static const std::array<const char*, 23> Listed = {
-        ".JPG", ".JPEG", ".BMP", ".GIF", ".WMF", ".PNG",  ".PSD", ".TIF", ".TIFF", ".EMF", ".TGA", ".PXM",
-        ".J2K", ".JP2",  ".HDP", ".DCX", ".PBM", ".PGM", ".PPM", ".WBMP", ".PCX", ".MP3", ".WAV"};
+        ".JPG", ".JPEG", ".BMP", ".GIF", ".WMF", ".PNG", ".PSD", ".TIF",  ".TIFF", ".EMF", ".TGA", ".PXM",
+        ".J2K", ".JP2",  ".HDP", ".DCX", ".PBM", ".PGM", ".PPM", ".WBMP", ".PCX",  ".MP3", ".WAV"};
     const std::string E = Extension(Name);
     return std::find_if(Listed.begin(), Listed.end(), [&](const char* L) { return E == L; }) != Listed.end();
 }
@@ -150,7 +151,8 @@ QImage LoadThumbnailPicture(const std::string& Path) {
         Step(Failed, Out);
     }
     Step(vips_cast_uchar(Image.Object, &Out, nullptr), Out);
-    if (vips_image_get_bands(Image.Object) > 3) Step(vips_extract_band(Image.Object, &Out, 0, "n", 3, nullptr), Out);
+    if (vips_image_get_bands(Image.Object) > 3)
+        Step(vips_extract_band(Image.Object, &Out, 0, "n", 3, nullptr), Out);
 
     size_t Bytes = 0;
     void* Pixels = vips_image_write_to_memory(Image.Object, &Bytes);
@@ -174,7 +176,8 @@ std::string EncodeThumbnail(const QImage& Thumbnail) {
 
 QImage DecodeThumbnail(const std::string& Jpeg) {
     QImage Image;
-    if (!Image.loadFromData(reinterpret_cast<const uchar*>(Jpeg.data()), static_cast<int>(Jpeg.size()), "JPEG"))
+    if (!Image.loadFromData(reinterpret_cast<const uchar*>(Jpeg.data()), static_cast<int>(Jpeg.size()),
+                            "JPEG"))
         return {};
     return Image;
 }

@@ -11,7 +11,8 @@
 QString TAboutBox::Text() {
     return QStringLiteral(
                "<h2>Pictavo %1</h2>"
-               "<p>Turns photos into slideshow movies with transitions, texts, links and music, published as a "
+               "<p>Turns photos into slideshow movies with transitions, texts, links and music, published as "
+               "a "
                "movie, a web page or a program.</p>"
                "<p>Home page: <a href=\"%2\">%2</a><br>Contact: <a href=\"mailto:%3\">%3</a></p>"
                "<h3>What comes with Pictavo</h3><ul>"

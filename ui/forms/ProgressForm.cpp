@@ -34,8 +34,9 @@ TProgressForm::TProgressForm(QWidget* Parent)
     Gauge_->setTextVisible(false);
     Gauge_->setFixedSize(330, 19);
     // a navy bar on cream, no border of its own
-    Gauge_->setStyleSheet("QProgressBar { background: #FFFBF0; border: none; }"
-                          "QProgressBar::chunk { background: #000080; }");
+    Gauge_->setStyleSheet(
+        "QProgressBar { background: #FFFBF0; border: none; }"
+        "QProgressBar::chunk { background: #000080; }");
     auto* GaugeBevel = new QFrame;
     GaugeBevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* GaugeLayout = new QVBoxLayout(GaugeBevel);
@@ -63,8 +64,12 @@ void TProgressForm::SetProgress(const QString& Text, int Percent) {
     Gauge_->setValue(std::clamp(Percent, 0, 100));
 }
 
-QString TProgressForm::Text() const { return Message_->text(); }
-int TProgressForm::Percent() const { return Gauge_->value(); }
+QString TProgressForm::Text() const {
+    return Message_->text();
+}
+int TProgressForm::Percent() const {
+    return Gauge_->value();
+}
 
 void TProgressForm::reject() {
     Cancelled_ = true;
@@ -80,7 +85,8 @@ bool TProgress::Show(const QString& Text, int Percent) {
     }
     if (Form_->Cancelled()) return false;
     // painted when something shows differently, and at most every 40 ms: a thousand quick steps cost nothing
-    if (!Form_->isVisible() || Form_->Text() != Text || (Form_->Percent() != Percent && Painted_.elapsed() >= 40)) {
+    if (!Form_->isVisible() || Form_->Text() != Text ||
+        (Form_->Percent() != Percent && Painted_.elapsed() >= 40)) {
         SetBusy_(true);
         Form_->SetProgress(Text, Percent);
         Form_->show();

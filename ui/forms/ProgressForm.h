@@ -34,7 +34,8 @@ class TProgressForm : public QDialog {
 class TProgress {
   public:
     // SetBusy(true) disables the window's areas while the progress shows.
-    TProgress(QWidget* Owner, std::function<void(bool)> SetBusy) : Owner_(Owner), SetBusy_(std::move(SetBusy)) {
+    TProgress(QWidget* Owner, std::function<void(bool)> SetBusy)
+        : Owner_(Owner), SetBusy_(std::move(SetBusy)) {
         Painted_.start();
     }
     // False, changing nothing, once the user has cancelled.

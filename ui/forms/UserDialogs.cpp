@@ -17,8 +17,9 @@ QString TQtDialogs::Caption() const {
 namespace {
 
 // A box on the heap, held by a guard: if its parent goes while the box is open, nothing is left dangling.
-QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
-                                QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default) {
+QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title,
+                                const QString& Text, QMessageBox::StandardButtons Buttons,
+                                QMessageBox::StandardButton Default) {
     QPointer<QMessageBox> Box = new QMessageBox(Icon, Title, Text, Buttons, Parent);
     Box->setDefaultButton(Default);
     Box->setObjectName("messageBox");
@@ -69,7 +70,8 @@ QString TQtDialogs::SaveFile(const QString& Title, const QString& Folder, const 
     Dialog->setFileMode(QFileDialog::AnyFile);
     Dialog->setDefaultSuffix(DefaultSuffix);
     QString Chosen;
-    if (Dialog->exec() == QDialog::Accepted && !Dialog->selectedFiles().isEmpty()) Chosen = Dialog->selectedFiles().front();
+    if (Dialog->exec() == QDialog::Accepted && !Dialog->selectedFiles().isEmpty())
+        Chosen = Dialog->selectedFiles().front();
     delete Dialog;
     return Chosen;
 }

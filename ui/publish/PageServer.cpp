@@ -19,9 +19,11 @@ QByteArray TypeOf(const QString& File) {
     return "application/octet-stream";
 }
 
-void Answer(QTcpSocket* Socket, const QByteArray& Status, const QByteArray& Type, const QByteArray& Body, bool Head) {
-    Socket->write("HTTP/1.1 " + Status + "\r\nContent-Type: " + Type + "\r\nContent-Length: " +
-                  QByteArray::number(Body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+void Answer(QTcpSocket* Socket, const QByteArray& Status, const QByteArray& Type, const QByteArray& Body,
+            bool Head) {
+    Socket->write("HTTP/1.1 " + Status + "\r\nContent-Type: " + Type +
+                  "\r\nContent-Length: " + QByteArray::number(Body.size()) +
+                  "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
     if (!Head) Socket->write(Body);
     Socket->disconnectFromHost();
 }
@@ -68,12 +70,14 @@ void TPageServer::Serve(QTcpSocket* Socket) {
     auto* Content = new QFile(File, Socket);
     if (!File.startsWith(Root + "/") || !QFileInfo(File).isFile() || !Content->open(QIODevice::ReadOnly))
         return Answer(Socket, "404 Not Found", "text/plain", "not found", Head);
-    Socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + TypeOf(File) + "\r\nContent-Length: " +
-                  QByteArray::number(Content->size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+    Socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + TypeOf(File) +
+                  "\r\nContent-Length: " + QByteArray::number(Content->size()) +
+                  "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
     if (Head) return Socket->disconnectFromHost();
     // a movie of hundreds of megabytes goes out a piece at a time, never whole in memory
     const auto SendMore = [Socket, Content] {
-        while (Socket->bytesToWrite() < (1 << 20) && !Content->atEnd()) Socket->write(Content->read(256 << 10));
+        while (Socket->bytesToWrite() < (1 << 20) && !Content->atEnd())
+            Socket->write(Content->read(256 << 10));
         if (Content->atEnd() && Socket->bytesToWrite() == 0) Socket->disconnectFromHost();
     };
     connect(Socket, &QTcpSocket::bytesWritten, Socket, SendMore);

@@ -28,9 +28,9 @@ struct ECancelled : std::exception {};
 
 }  // namespace
 
-TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicList, TSlideshowOptions Options,
-                           TUserDialogs& Dialogs, TPageServer& Pages, QWidget* Parent,
-                           TPublishEnvironment Environment)
+TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicList,
+                           TSlideshowOptions Options, TUserDialogs& Dialogs, TPageServer& Pages,
+                           QWidget* Parent, TPublishEnvironment Environment)
     : QDialog(Parent),
       SlideList_(SlideList),
       MusicList_(MusicList),
@@ -59,8 +59,9 @@ TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicL
     Gauge_->setValue(0);
     Gauge_->setTextVisible(false);
     Gauge_->setFixedHeight(19);
-    Gauge_->setStyleSheet("QProgressBar { background: #FFFBF0; border: 1px solid #A0A0A0; }"
-                          "QProgressBar::chunk { background: #000080; }");
+    Gauge_->setStyleSheet(
+        "QProgressBar { background: #FFFBF0; border: 1px solid #A0A0A0; }"
+        "QProgressBar::chunk { background: #000080; }");
     Line2_ = new QLabel;
     Line2_->setObjectName("Label2");
     Line2_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -76,8 +77,9 @@ TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicL
     View_->setObjectName("btnViewSlideshow");
     Folder_ = new QPushButton(tr("&Open Output Folder"));
     Folder_->setObjectName("btnOpenFolder");
-    for (QWidget* W : {static_cast<QWidget*>(Line2_), static_cast<QWidget*>(Line3_), static_cast<QWidget*>(Snippet_),
-                       static_cast<QWidget*>(View_), static_cast<QWidget*>(Folder_)})
+    for (QWidget* W :
+         {static_cast<QWidget*>(Line2_), static_cast<QWidget*>(Line3_), static_cast<QWidget*>(Snippet_),
+          static_cast<QWidget*>(View_), static_cast<QWidget*>(Folder_)})
         W->hide();
     connect(View_, &QPushButton::clicked, this, &TPictavoForm::ViewClicked);
     connect(Folder_, &QPushButton::clicked, this, [this] {
@@ -139,7 +141,9 @@ TPictavoForm::~TPictavoForm() {
     Work_.waitForFinished();
 }
 
-bool TPictavoForm::Run() { return exec() == QDialog::Accepted && Finished_; }
+bool TPictavoForm::Run() {
+    return exec() == QDialog::Accepted && Finished_;
+}
 
 void TPictavoForm::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
@@ -148,8 +152,12 @@ void TPictavoForm::showEvent(QShowEvent* Event) {
     Started_ = true;
 }
 
-QString TPictavoForm::Message() const { return Message_->text(); }
-int TPictavoForm::Percent() const { return Gauge_->value(); }
+QString TPictavoForm::Message() const {
+    return Message_->text();
+}
+int TPictavoForm::Percent() const {
+    return Gauge_->value();
+}
 
 void TPictavoForm::Progress(const QString& Text, int Percent) {
     Message_->setText(Text);
@@ -170,9 +178,12 @@ void TPictavoForm::Start() {
                                    Text.rfind(publishtext::GeneratingVideo, 0) == 0;
             if (Stoppable && Cancel->load()) throw ECancelled();
             const QString Message = QString::fromStdString(Text);
-            QMetaObject::invokeMethod(Self.data(), [Self, Message, Percent] {
-                if (Self) Self->Progress(Message, Percent);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                Self.data(),
+                [Self, Message, Percent] {
+                    if (Self) Self->Progress(Message, Percent);
+                },
+                Qt::QueuedConnection);
         };
         try {
             TSlideshowPublisher Publisher(SlideList_, MusicList_, Options_, Environment_, Report);
@@ -212,7 +223,8 @@ void TPictavoForm::ShowResults() {
         const QRect Was = geometry();
         setGeometry(Was.adjusted(-50, -75, 50, 75));
     }
-    for (const std::string& Warning : Result_.Warnings) Dialogs_.Message(QString::fromStdString(Warning), TMessageIcon::Warning);
+    for (const std::string& Warning : Result_.Warnings)
+        Dialogs_.Message(QString::fromStdString(Warning), TMessageIcon::Warning);
     View_->show();
     Folder_->show();
     Ok_->setText(tr("Close"));
@@ -232,7 +244,9 @@ void TPictavoForm::OkClicked() {
         QDialog::reject();
 }
 
-void TPictavoForm::reject() { OkClicked(); }
+void TPictavoForm::reject() {
+    OkClicked();
+}
 
 QUrl TPictavoForm::ViewTarget() const {
     const QString Folder = QString::fromStdString(Options_.OutputFolder);
@@ -246,7 +260,9 @@ QUrl TPictavoForm::ViewTarget() const {
             // the desktop's video player
             return QUrl::fromLocalFile(Folder + QString::fromStdString(Options_.VideoFileName));
         default:
-            return QUrl::fromLocalFile(Folder + QFileInfo(QString::fromStdString(Options_.FlashFileName)).completeBaseName() + ".exe");
+            return QUrl::fromLocalFile(
+                Folder + QFileInfo(QString::fromStdString(Options_.FlashFileName)).completeBaseName() +
+                ".exe");
     }
 }
 

@@ -15,11 +15,14 @@ namespace {
 const char* const Descriptions[] = {
     "Create two files: a Flash (SWF) file and a HTML page file. This allows you to share the slideshow via "
     "uploading the two files to your website simply.",
-    "Create a standalone Flash (SWF) file only. But the corresponding HTML code will be generated for embedding "
-    "the flash slideshow into your own webpage. You will be able to copy and paste the code into any webpage.",
+    "Create a standalone Flash (SWF) file only. But the corresponding HTML code will be generated for "
+    "embedding "
+    "the flash slideshow into your own webpage. You will be able to copy and paste the code into any "
+    "webpage.",
     "Create an executable Flash slideshow. So that you can play and share the slideshow without webpage and "
     "browser.",
-    "Create a video file (MP4) of the slideshow with its music. Videos play on phones, TVs and every site where "
+    "Create a video file (MP4) of the slideshow with its music. Videos play on phones, TVs and every site "
+    "where "
     "people share their pictures, without Flash.",
 };
 
@@ -40,8 +43,8 @@ TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
     setObjectName("publishTab");
     TypeGroup_ = new QGroupBox(tr("Publish Type"), this);
     auto* TypeLayout = new QVBoxLayout(TypeGroup_);
-    const char* const Captions[] = {"Create Flash File and HTML page", "Create Flash File only", "Create EXE File",
-                                    "Create Video File (MP4)"};
+    const char* const Captions[] = {"Create Flash File and HTML page", "Create Flash File only",
+                                    "Create EXE File", "Create Video File (MP4)"};
     const char* const Names[] = {"rbtFlashAndHtml", "rbtFlashOnly", "rbtExe", "rbtVideo"};
     auto* Group = Group_ = new QButtonGroup(this);
     for (int i = 0; i < TypeCount; ++i) {
@@ -103,11 +106,21 @@ void TPublishTab::SetPublishType(int Type) {
     TypeChosen(Type);
 }
 
-QString TPublishTab::Description() const { return Description_->text(); }
-QString TPublishTab::OutputFolder() const { return Output_->text(); }
-void TPublishTab::SetOutputFolder(const QString& Folder) { Output_->setText(Folder); }
-QString TPublishTab::FlashFileName() const { return FlashName_->text(); }
-QString TPublishTab::HtmlFileName() const { return HtmlName_->text(); }
+QString TPublishTab::Description() const {
+    return Description_->text();
+}
+QString TPublishTab::OutputFolder() const {
+    return Output_->text();
+}
+void TPublishTab::SetOutputFolder(const QString& Folder) {
+    Output_->setText(Folder);
+}
+QString TPublishTab::FlashFileName() const {
+    return FlashName_->text();
+}
+QString TPublishTab::HtmlFileName() const {
+    return HtmlName_->text();
+}
 
 void TPublishTab::TypeChosen(int Type) {
     FlashLabel_->setText(Type == 2   ? tr("EXE File Name:")
@@ -131,7 +144,8 @@ void TPublishTab::ForceFlashExtension() {
 
 void TPublishTab::FillDefaults(const QString& LastOutputFolder, const QString& ExplorerFolder,
                                const QString& FolderName) {
-    if (Output_->text().isEmpty()) Output_->setText(LastOutputFolder.isEmpty() ? ExplorerFolder : LastOutputFolder);
+    if (Output_->text().isEmpty())
+        Output_->setText(LastOutputFolder.isEmpty() ? ExplorerFolder : LastOutputFolder);
     if (QFileInfo(FlashName_->text()).completeBaseName().isEmpty()) {
         Title_ = FolderName;
         FlashName_->setText(Title_.isEmpty() ? QString() : Title_ + ExtensionOf(PublishType()));

@@ -26,7 +26,8 @@ class TPublishTab : public QWidget {
     QString HtmlFileName() const;
     // The tab is shown: an empty output folder and empty names get their defaults. ExplorerFolder is the
     // explorer's folder path, its display name the default title.
-    void FillDefaults(const QString& LastOutputFolder, const QString& ExplorerFolder, const QString& FolderName);
+    void FillDefaults(const QString& LastOutputFolder, const QString& ExplorerFolder,
+                      const QString& FolderName);
     const QString& Title() const { return Title_; }
     void SetTitle(const QString& Title) { Title_ = Title; }
 

@@ -69,7 +69,9 @@ QString TSlideImage::DurationText() const {
     return Data_.Duration == 0 ? QString() : QStringLiteral("%1\"").arg(Data_.Duration);
 }
 
-QString TSlideImage::CaptionText() const { return QString::fromStdString(Data_.FileCaption); }
+QString TSlideImage::CaptionText() const {
+    return QString::fromStdString(Data_.FileCaption);
+}
 
 bool TSlideImage::ShowsDuration() const {
     return Data_.ShowDuration && Data_.SlideType != TSlideType::stBackgroundMusic;
@@ -98,13 +100,15 @@ void TSlideImage::Paint(QPainter& Painter, QPoint Origin, QSize Size, const QIma
     Painter.setPen(LabelColour);
     if (L.CaptionVisible) {
         Painter.setFont(LabelFont(false));
-        Painter.drawText(L.Caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                         QFontMetrics(Painter.font()).elidedText(CaptionText(), Qt::ElideMiddle, L.Caption.width()));
+        Painter.drawText(
+            L.Caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+            QFontMetrics(Painter.font()).elidedText(CaptionText(), Qt::ElideMiddle, L.Caption.width()));
     }
     Painter.setFont(LabelFont(true));
     if (L.DurationVisible && ShowsDuration())
         Painter.drawText(L.Duration, L.DurationAlignment | Qt::AlignTop | Qt::TextSingleLine, DurationText());
-    if (L.NumberVisible) Painter.drawText(L.Number, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, NumberText());
+    if (L.NumberVisible)
+        Painter.drawText(L.Number, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, NumberText());
     if (L.TextVisible && !Data_.Text.empty()) {
         // the placeholder's hint keeps its grey whether selected or not
         Painter.setPen(QColor(tiles::Gray));

@@ -14,7 +14,8 @@
 
 using namespace strip;
 
-TSlideStrip::TSlideStrip(TProject& Project, QWidget* Parent) : QAbstractScrollArea(Parent), Project_(Project) {
+TSlideStrip::TSlideStrip(TProject& Project, QWidget* Parent)
+    : QAbstractScrollArea(Parent), Project_(Project) {
     setObjectName("slideStrip");
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -34,7 +35,9 @@ TSlideStrip::TSlideStrip(TProject& Project, QWidget* Parent) : QAbstractScrollAr
     connect(&EdgeTimer_, &QTimer::timeout, this, &TSlideStrip::EdgeScroll);
 }
 
-QSize TSlideStrip::sizeHint() const { return {640, MusicY + tiles::MusicSize.height() + 6 + horizontalScrollBar()->sizeHint().height()}; }
+QSize TSlideStrip::sizeHint() const {
+    return {640, MusicY + tiles::MusicSize.height() + 6 + horizontalScrollBar()->sizeHint().height()};
+}
 
 void TSlideStrip::Relayout() {
     const int Entries = static_cast<int>(Project_.SlideList().size());
@@ -66,9 +69,13 @@ void TSlideStrip::resizeEvent(QResizeEvent* Event) {
     Relayout();
 }
 
-void TSlideStrip::scrollContentsBy(int, int) { viewport()->update(); }
+void TSlideStrip::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
-QPoint TSlideStrip::ToContent(QPoint P) const { return P + QPoint(horizontalScrollBar()->value(), 0); }
+QPoint TSlideStrip::ToContent(QPoint P) const {
+    return P + QPoint(horizontalScrollBar()->value(), 0);
+}
 
 QRect TSlideStrip::EntryOnScreen(int Index) const {
     return EntryRect(Index).translated(-horizontalScrollBar()->value(), 0);
@@ -177,7 +184,8 @@ void TSlideStrip::mouseMoveEvent(QMouseEvent* Event) {
 void TSlideStrip::mouseReleaseEvent(QMouseEvent* Event) {
     const THit Hit = HitAt(Event->position().toPoint());
     if (Hit.What == THit::Entry && Event->button() == Qt::LeftButton) {
-        Release(Project_, Hit.Index, Event->modifiers() & Qt::ShiftModifier, Event->modifiers() & Qt::ControlModifier);
+        Release(Project_, Hit.Index, Event->modifiers() & Qt::ShiftModifier,
+                Event->modifiers() & Qt::ControlModifier);
         viewport()->update();
     }
     PressedIndex_ = -1;
@@ -263,7 +271,9 @@ void TSlideStrip::dragEnterEvent(QDragEnterEvent* Event) {
     Event->acceptProposedAction();
 }
 
-void TSlideStrip::dragMoveEvent(QDragMoveEvent* Event) { UpdateDrag(Event); }
+void TSlideStrip::dragMoveEvent(QDragMoveEvent* Event) {
+    UpdateDrag(Event);
+}
 
 void TSlideStrip::UpdateDrag(QDragMoveEvent* Event) {
     const QPoint P = Event->position().toPoint();

@@ -22,7 +22,8 @@ TDropDecision DecideDrag(const TProject& Project, const TDragOver& Drag) {
     const TSlideImageData* Entry = EntryAt(Project, Drag.Hit);
     if (!Entry) {
         // the background: photos anywhere, music only under the separator
-        const bool Accept = Drag.Source == TDragSource::PhotoList && (!Drag.MusicItem || Drag.ContentY > SeparatorY);
+        const bool Accept =
+            Drag.Source == TDragSource::PhotoList && (!Drag.MusicItem || Drag.ContentY > SeparatorY);
         return {Accept, {}};
     }
     const int TileX = EntryRect(Drag.Hit.Index).x();

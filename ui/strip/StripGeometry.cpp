@@ -12,17 +12,22 @@ QRect EntryRect(int Index) {
     return {QPoint(136 + PhotoStep * K, 41), tiles::TransitionSize};
 }
 
-QRect MusicRect(int Index) { return {QPoint(3 + MusicStep * Index, MusicY), tiles::MusicSize}; }
+QRect MusicRect(int Index) {
+    return {QPoint(3 + MusicStep * Index, MusicY), tiles::MusicSize};
+}
 
 int SeparatorWidth(int EntryCount, int VisibleWidth) {
     return std::max(EntryRect(EntryCount - 1).x(), VisibleWidth - 20);
 }
 
 QRect MusicHintRect(int EntryCount, int VisibleWidth) {
-    return {3, MusicHintY, std::max(MusicHintMinWidth, SeparatorWidth(EntryCount, VisibleWidth)), MusicHintHeight};
+    return {3, MusicHintY, std::max(MusicHintMinWidth, SeparatorWidth(EntryCount, VisibleWidth)),
+            MusicHintHeight};
 }
 
-QRect MarkerRect(int TileX) { return {TileX - 5, MarkerY, MarkerWidth, MarkerHeight}; }
+QRect MarkerRect(int TileX) {
+    return {TileX - 5, MarkerY, MarkerWidth, MarkerHeight};
+}
 
 int ContentWidth(int EntryCount, int MusicCount, int VisibleWidth) {
     int Right = EntryRect(EntryCount - 1).right() + 1 + 3;

@@ -4,7 +4,9 @@ namespace strip {
 
 namespace {
 
-bool SameKind(const TSlideImageData& A, const TSlideImageData& B) { return A.SlideType == B.SlideType; }
+bool SameKind(const TSlideImageData& A, const TSlideImageData& B) {
+    return A.SlideType == B.SlideType;
+}
 
 void DeselectMusic(TProject& Project) {
     for (const auto& M : Project.MusicList()) M->Selected = false;
@@ -51,7 +53,8 @@ bool Press(TProject& Project, int Index, bool Shift, bool Ctrl) {
     TSlideImageData& Clicked = *List[Index];
     if (Shift) {
         const int From = std::min(Anchor, Index), To = std::max(Anchor, Index);
-        for (int i = From; i <= To; ++i) List[i]->Selected = SameKind(*List[i], AnchorEntry) && IsSelectable(Project, i);
+        for (int i = From; i <= To; ++i)
+            List[i]->Selected = SameKind(*List[i], AnchorEntry) && IsSelectable(Project, i);
     } else if (Ctrl) {
         Clicked.Selected = !Clicked.Selected && SameKind(Clicked, AnchorEntry);
         DeselectMusic(Project);

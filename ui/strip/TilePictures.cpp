@@ -23,7 +23,9 @@ QImage ReadFitted(const std::string& FileName, QSize Box) {
 
 }  // namespace
 
-TTilePictures::TTilePictures(QObject* Parent) : QObject(Parent) { TilePool()->setMaxThreadCount(2); }
+TTilePictures::TTilePictures(QObject* Parent) : QObject(Parent) {
+    TilePool()->setMaxThreadCount(2);
+}
 
 QImage TTilePictures::Picture(const std::string& FileName, QSize Box) {
     if (FileName.empty()) return {};
@@ -50,6 +52,10 @@ int TTilePictures::Pending() const {
     return Count;
 }
 
-void TTilePictures::Forget(const std::string& FileName) { Entries_.remove(QString::fromStdString(FileName)); }
+void TTilePictures::Forget(const std::string& FileName) {
+    Entries_.remove(QString::fromStdString(FileName));
+}
 
-void TTilePictures::Clear() { Entries_.clear(); }
+void TTilePictures::Clear() {
+    Entries_.clear();
+}

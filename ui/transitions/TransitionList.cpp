@@ -36,7 +36,8 @@ void TTransitionList::Fill(const QString& Folder) {
         QImage Glyph(glyphs::Size, QImage::Format_RGB32);
         Glyph.fill(Qt::white);
         QPainter(&Glyph).drawImage(0, 0, Picture);
-        auto* Item = new QListWidgetItem(QIcon(QPixmap::fromImage(Glyph)), QFileInfo(Path).completeBaseName(), this);
+        auto* Item =
+            new QListWidgetItem(QIcon(QPixmap::fromImage(Glyph)), QFileInfo(Path).completeBaseName(), this);
         Item->setToolTip(Item->text());
     }
 }
@@ -46,7 +47,9 @@ QString TTransitionList::SelectedEffect() const {
     return Items.isEmpty() ? QString() : Items.front()->text();
 }
 
-QStringList TTransitionList::mimeTypes() const { return {mime::Transition}; }
+QStringList TTransitionList::mimeTypes() const {
+    return {mime::Transition};
+}
 
 QMimeData* TTransitionList::mimeData(const QList<QListWidgetItem*>& Items) const {
     if (Items.isEmpty()) return nullptr;

@@ -2,8 +2,8 @@
 // a "ScriptContainer" sprite (ID 1000, depth 1000) whose frame sets the player's variables, solid-coloured
 // slides exported as Slide0.., and the player compiled into the main timeline's frame. A probe script traces
 // which slide clips are on the stage whenever that changes.
-// A show paused at a stop point is resumed two seconds later, as the navigation bar would; with --hold it stays
-// paused until the page calls "resumeShow", and "stop T" is traced once it stands still (ShowProbe.h).
+// A show paused at a stop point is resumed two seconds later, as the navigation bar would; with --hold it
+// stays paused until the page calls "resumeShow", and "stop T" is traced once it stands still (ShowProbe.h).
 //   e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS[,MS...]] [--hold]
 // --end gives the inner text of the end element (default "<Stop />"), --sync the real-time clock, --third
 // the inner text of the third slide's action after its Layer (default: a slide-in from the right), --stop
@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
             argc = 0;
     }
     if (argc < 3) {
-        std::cerr
-            << "Usage: e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop MS[,MS...]] "
-               "[--hold]\n";
+        std::cerr << "Usage: e2e_player_show PLAYER.as OUT.swf [--end TEXT] [--sync] [--third TEXT] [--stop "
+                     "MS[,MS...]] "
+                     "[--hold]\n";
         return 2;
     }
     try {

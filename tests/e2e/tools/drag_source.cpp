@@ -23,7 +23,9 @@ class TDragSource : public QLabel {
   protected:
     void mousePressEvent(QMouseEvent* Event) override { Pressed_ = Event->position().toPoint(); }
     void mouseMoveEvent(QMouseEvent* Event) override {
-        if (!(Event->buttons() & Qt::LeftButton) || (Event->position().toPoint() - Pressed_).manhattanLength() < 8) return;
+        if (!(Event->buttons() & Qt::LeftButton) ||
+            (Event->position().toPoint() - Pressed_).manhattanLength() < 8)
+            return;
         auto* Data = new QMimeData;
         Data->setUrls(Urls_);
         auto* Drag = new QDrag(this);
