@@ -68,6 +68,8 @@ void TShowComposer::Compose() {
         std::unique_ptr<TSlideShowEngine> Engine = Publisher.BuildShow();
         Report(publishtext::GeneratingFlash, 100);
         Engine->Compose();
+        // the player reads the file from this disk: compressing it would only delay the first frame
+        Engine->Movie().SetCompressed(false);
         Engine->SaveToFile(QFile::encodeName(MovieFile_).toStdString());
         Stage_ = QSize(Publisher.Options().Width, Publisher.Options().Height);
         Done_ = true;
