@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BMPReader.h"
+#include "BenchStrip.h"
 #include "BenchSupport.h"
 #include "JPEGCodec.h"
 #include "SlideshowPublisher.h"
@@ -93,35 +94,6 @@ const std::vector<std::string>& BaselineCopies() {
     return Copies;
 }
 
-// The strip the project would hold: photo, transition, ..., photo, empty transition, placeholder.
-TEntryList Strip(const std::vector<std::string>& Copies) {
-    const std::string Catalogue = ProgramFolder() + "Transitions/transitions.ini";
-    const TIniFile Ini(Catalogue);
-    const int32_t Num = Ini.ReadInteger("Transitions", "Num", 0);
-    std::mt19937 Rng(5);
-    TEntryList Slides;
-    for (size_t k = 0; k < Copies.size(); ++k) {
-        if (k > 0) {
-            auto T = std::make_unique<TSlideImageData>();
-            T->SlideType = TSlideType::stTransition;
-            const std::string Name =
-                Num > 0 ? Ini.ReadString("Transition" + std::to_string(Rng() % Num), "FileName", "") : "";
-            T->FileName = Name.empty() ? "" : ProgramFolder() + "Transitions/" + Name;
-            T->Duration = 2;
-            Slides.push_back(std::move(T));
-        }
-        auto P = std::make_unique<TSlideImageData>();
-        P->FileName = Copies[k];
-        P->Duration = 3;
-        Slides.push_back(std::move(P));
-    }
-    auto Last = std::make_unique<TSlideImageData>();
-    Last->SlideType = TSlideType::stTransition;
-    Slides.push_back(std::move(Last));
-    Slides.push_back(std::make_unique<TSlideImageData>());
-    return Slides;
-}
-
 // gzip of the JPEG files into one file: read, deflate at zlib's default level, write.
 uint64_t GzipFiles(const std::vector<std::string>& Files, const std::string& Target) {
     z_stream Z{};
@@ -151,7 +123,7 @@ uint64_t GzipFiles(const std::vector<std::string>& Files, const std::string& Tar
 void BM_PublishVsGzip(benchmark::State& State) {
     // 0: progressive working copies, as the application makes them; 1: the same pictures as baseline JPEGs.
     const std::vector<std::string>& Copies = State.range(0) == 0 ? WorkingCopies() : BaselineCopies();
-    const TEntryList Slides = Strip(Copies);
+    const TEntryList Slides = BenchStrip(Copies, 2, 3);
     const TEntryList Music;
     const fs::path Dir = BenchFolder();
     fs::create_directories(Dir / "out");
@@ -213,7 +185,7 @@ void BM_PublishVsJpegtranGzip(benchmark::State& State) {
         return;
     }
     const std::vector<std::string>& Copies = WorkingCopies();
-    const TEntryList Slides = Strip(Copies);
+    const TEntryList Slides = BenchStrip(Copies, 2, 3);
     const TEntryList Music;
     const fs::path Dir = BenchFolder();
     fs::create_directories(Dir / "out");

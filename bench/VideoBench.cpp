@@ -10,6 +10,7 @@
 #include <random>
 
 #include "BMPReader.h"
+#include "BenchStrip.h"
 #include "BenchSupport.h"
 #include "JPEGCodec.h"
 #include "MusicMixer.h"
@@ -56,35 +57,8 @@ std::vector<std::string> Copies() {
     return Names;
 }
 
-TEntryList Strip(const std::vector<std::string>& Files) {
-    const TIniFile Ini(ProgramFolder() + "Transitions/transitions.ini");
-    const int32_t Num = Ini.ReadInteger("Transitions", "Num", 0);
-    std::mt19937 Rng(5);
-    TEntryList Slides;
-    for (size_t k = 0; k < Files.size(); ++k) {
-        if (k > 0) {
-            auto T = std::make_unique<TSlideImageData>();
-            T->SlideType = TSlideType::stTransition;
-            const std::string Name =
-                Num > 0 ? Ini.ReadString("Transition" + std::to_string(Rng() % Num), "FileName", "") : "";
-            T->FileName = Name.empty() ? "" : ProgramFolder() + "Transitions/" + Name;
-            T->Duration = 1;
-            Slides.push_back(std::move(T));
-        }
-        auto P = std::make_unique<TSlideImageData>();
-        P->FileName = Files[k];
-        P->Duration = 2;
-        Slides.push_back(std::move(P));
-    }
-    auto Last = std::make_unique<TSlideImageData>();
-    Last->SlideType = TSlideType::stTransition;
-    Slides.push_back(std::move(Last));
-    Slides.push_back(std::make_unique<TSlideImageData>());
-    return Slides;
-}
-
 void BM_VideoOfAHundredPhotos(benchmark::State& State) {
-    const TEntryList Slides = Strip(Copies());
+    const TEntryList Slides = BenchStrip(Copies(), 1, 2);
     const fs::path Tune = BenchFolder() / "tune.wav";
     if (!fs::exists(Tune))
         bench::Run("sox -n -r 44100 -c 2 -b 16 " + bench::Quoted(Tune) + " synth 400 pinknoise vol 0.3");

@@ -13,15 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-namespace {
-
-std::string AvError(int Code) {
-    char Text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(Code, Text, sizeof Text);
-    return Text;
-}
-
-}  // namespace
+#include "AvError.h"
 
 struct TMusicDecoder::TState {
     AVFormatContext* Format = nullptr;

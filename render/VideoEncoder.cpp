@@ -16,17 +16,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "AvError.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string AvError(int Code) {
-    char Text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(Code, Text, sizeof Text);
-    return Text;
-}
-
-}  // namespace
 
 struct TVideoEncoder::TState {
     std::string Target, Partial;
