@@ -1,7 +1,8 @@
 // The native renderer against the real player: for every transition recipe and the default one, at the stop
 // points the transition checks use (before, in the middle of and after each transition), the renderer's
-// frame of the same show at the same time and Ruffle's screenshot agree within the tolerance below. And a
-// published video plays in the browser's <video> element.
+// frame of the same show at the same time and Ruffle's screenshot agree within the tolerance below; so they
+// do for a few other shows (texts, a turning photo, the background at the end, a loop). And a published
+// video plays in the browser's <video> element.
 //
 // Tolerance, per colour channel over the looked-at pixels (0..255): the mean difference at most MEAN_LIMIT
 // and the 99th percentile at most P99_LIMIT. Both pictures come from the same JPEG photos; on this machine most
@@ -140,6 +141,48 @@ test('the renderer draws the first recipes as the player does', async () => {
 test('the renderer draws the other recipes and the default one as the player does', async () => {
     assert.deepEqual(await compareRecipes('second', ALL.slice(24)), []);
     console.log(`largest differences: mean ${worst.mean.toFixed(2)}, 99th percentile ${worst.p99}`);
+});
+
+// Shows beyond the transitions (render_cases.cpp): a photo with text overlays drawn onto it, a turning photo,
+// the movie's background once the last slide is gone, and a looping show, whose second round the player
+// draws as its first.
+test('the renderer draws texts, a turning photo, the closing background and a second round as the player does', async () => {
+    const faults = [];
+    for (const name of ['text', 'rotation', 'background', 'loop']) {
+        const movie = path.join(dir, `case-${name}.swf`);
+        const stops = execFileSync(path.join(build, 'tests/e2e_render_cases'), [name, movie], { encoding: 'utf8' })
+            .trim().split(',').map(Number);
+        const firstRound = new Map();
+        await withMovie(movie, { width: SIZE, height: SIZE, config: { allowScriptAccess: true } }, async (m) => {
+            for (let k = 0; k < stops.length; k++) {
+                const time = stops[k];
+                assert.equal(await nextTrace(m, k), `stop ${time}`, `${name}: the show stops where it was told`);
+                const png = await m.screenshot();
+                const ruffle = decodePng(png);
+                const round = firstRound.has(time) ? 2 : 1;
+                const ours = path.join(dir, `case-${name}-${time}${round === 2 ? '-round2' : ''}.png`);
+                const d = difference(ruffle, decodePng(readFileSync(ours)));
+                if (process.env.PICTAVO_E2E_VERBOSE)
+                    console.log(`${name} at ${time} (round ${round}): mean ${d.mean.toFixed(2)} p99 ${d.p99}`);
+                if (shots) {
+                    writeFileSync(path.join(shots, `case-${name}-${time}-round${round}-ruffle.png`), png);
+                    copyFileSync(ours, path.join(shots, `case-${name}-${time}-round${round}-ours.png`));
+                }
+                if (d.mean > MEAN_LIMIT || d.p99 > P99_LIMIT)
+                    faults.push(`${name} at ${time} ms, round ${round}: mean ${d.mean.toFixed(2)}, 99th percentile ${d.p99}`);
+                if (round === 2) {
+                    const again = difference(ruffle, firstRound.get(time));
+                    if (again.mean > 0 || again.p99 > 0)
+                        faults.push(`${name} at ${time} ms: the second round differs from the first by mean ${again.mean.toFixed(2)}`);
+                } else {
+                    firstRound.set(time, ruffle);
+                }
+                await m.page.evaluate(() => document.getElementById('player').resumeShow());
+            }
+            assert.deepEqual(m.errors(), []);
+        });
+    }
+    assert.deepEqual(faults, []);
 });
 
 // A video published from the command line, served over HTTP, played by Chromium's <video> element.
