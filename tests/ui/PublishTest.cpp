@@ -194,6 +194,8 @@ TEST_F(PublishTest, AnOutputFolderThatCannotBeWrittenIsReported) {
     ASSERT_FALSE(Dialogs.Messages.empty());
     EXPECT_EQ(Dialogs.Messages.back(), "Create directory error!");
     // a folder that exists but takes no files: the run says so and the dialog reports that it did not finish
+    // (the earlier message is cleared, or the dialog would be closed before the run reports)
+    Dialogs.Messages.clear();
     Tab.SetOutputFolder("/proc");
     CloseWhenEnded();
     F.PublishNow();
