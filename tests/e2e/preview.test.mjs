@@ -10,6 +10,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { playerLogProblems } from './lib/browser.mjs';
 import { XDisplay, eventually, findColour } from './lib/xdisplay.mjs';
 
 const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
@@ -140,7 +141,7 @@ test('the selected transition plays in the preview, and F9 plays the show in a w
     // the first photo stands 2 seconds, then the transition takes 1
     assert.ok(greenAt - redAt >= 1500, `the second photo came ${greenAt - redAt} ms after the first`);
     assert.match(app.log, /Preview Show plays \d+ ms after the command/);
-    assert.doesNotMatch(app.log, /page (error|warning)|%c(ERROR|WARN)/);
+    assert.deepEqual(playerLogProblems(app.log), []);
 
     // nothing written into the output folder or the settings; the movie lives in a temporary folder only
     assert.deepEqual(readdirSync(output), []);

@@ -50,6 +50,26 @@ export function isProblem(entry, phase = 'playing') {
 }
 
 /**
+ * The problems in the log of one of our programs that play movies in the player widget, whose page's lines read
+ * "pictavo player: page warning: TEXT (SOURCE:LINE)": every page error or warning and every warning or error of
+ * Ruffle's own, but the known noise of a player just removed (from "Ruffle instance destroyed." until the next
+ * instance is created).
+ */
+export function playerLogProblems(log) {
+    let phase = 'playing';
+    const problems = [];
+    for (const line of log.split('\n')) {
+        if (line.includes('Ruffle instance destroyed.')) phase = 'teardown';
+        else if (line.includes('New Ruffle instance created')) phase = 'playing';
+        const reported = /page (error|warning): (.*?)(?: \(\S+:\d+\))?$/.exec(line);
+        if (reported ? !isNoise({ text: reported[2] }, phase) : PLAYER_PROBLEM.test(line.replace(/^.*page log: /, ''))) {
+            problems.push(line);
+        }
+    }
+    return problems;
+}
+
+/**
  * Collects what a page logs into `sink(entry)`: console lines, page errors, failed requests and responses of
  * 400 and above. Also counts the page's requests in flight, for settle().
  */
