@@ -127,14 +127,15 @@ void BM_Thumbnails500Photos12MP(benchmark::State& State) {
 }
 BENCHMARK(BM_Thumbnails500Photos12MP)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// A project of 1000 photos (working copies made once at 640 x 480) saved into bench-data.
-fs::path ThousandPhotoProject() {
-    const fs::path Dir = bench::BuildFolder() / "bench-data" / "project-1000";
-    const fs::path File = Dir / "thousand.pvs";
+// A project of Count noisy photos (working copies made once at 640 x 480) saved into bench-data/Name, made on
+// the first run and kept.
+fs::path SavedProject(const std::string& Name, const std::string& FileName, int Count, int Seed) {
+    const fs::path Dir = bench::BuildFolder() / "bench-data" / Name;
+    const fs::path File = Dir / FileName;
     if (fs::exists(File)) return File;
     fs::create_directories(Dir / "work");
     const auto Sources =
-        bench::LinkedNoisyPhotos("pictavo-bench-project-1000", "source", 1000, 1280, 960, 90, 5);
+        bench::LinkedNoisyPhotos("pictavo-bench-" + Name, "source", Count, 1280, 960, 90, Seed);
     struct TQuiet : TProjectWindow {
         bool ShowProgress(const std::string&, int) override { return true; }
         void HideProgress() override {}
@@ -155,7 +156,7 @@ fs::path ThousandPhotoProject() {
 }
 
 void BM_Open1000PhotoProject(benchmark::State& State) {
-    const fs::path File = ThousandPhotoProject();
+    const fs::path File = SavedProject("project-1000", "thousand.pvs", 1000, 5);
     const fs::path Sandbox = bench::BuildFolder() / "bench-data" / "project-1000-window";
     double Seconds = 0, PeakMB = 0;
     for (auto _ : State) {
@@ -192,29 +193,8 @@ BENCHMARK(BM_Open1000PhotoProject)->Iterations(1)->UseManualTime()->Unit(benchma
 // Publishing a project of 100 photos from the window's dialog against the command line publishing the same
 // project file into another folder, and the longest the window's event loop waited meanwhile.
 void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
-    const fs::path Dir = bench::BuildFolder() / "bench-data" / "publish-100-window";
-    const fs::path File = Dir / "hundred.pvs";
-    if (!fs::exists(File)) {
-        fs::create_directories(Dir / "work");
-        const auto Sources =
-            bench::LinkedNoisyPhotos("pictavo-bench-publish-100", "source", 100, 1280, 960, 90, 9);
-        struct TQuiet : TProjectWindow {
-            bool ShowProgress(const std::string&, int) override { return true; }
-            void HideProgress() override {}
-            void ShowMessage(const std::string&, TMessageKind) override {}
-            TSaveAnswer AskSaveChanges(const std::string&) override { return TSaveAnswer::No; }
-            std::string AskProjectFileName() override { return Name; }
-            std::string MusicLength(const std::string&) override { return "00:00"; }
-            std::string Name;
-        } Window;
-        Window.Name = File.string();
-        TVipsPictureTool Pictures;
-        TProject Project(Window, Pictures, TSettingsFile((Dir / "settings.ini").string()),
-                         ProgramFolder() + "../bin/", (Dir / "work").string());
-        for (const std::string& Source : Sources)
-            Project.AppendSlide(Project.NewWorkingCopy(Source), Source, Project.RandomTransition(), 2, 2);
-        Project.SaveProject();
-    }
+    const fs::path File = SavedProject("publish-100-window", "hundred.pvs", 100, 9);
+    const fs::path Dir = File.parent_path();
     // the machine is shared: each side takes the best of three turns, taken in turn
     double Window = 1e9, CommandLine = 1e9;
     qint64 Stall = 0;
