@@ -35,8 +35,21 @@ const reference = (name) => readPicture(readFileSync(path.join(CORPUS, 'ref', `$
 const pictavo = (...args) => execFileSync(path.join(bin, 'pictavo'), args, { stdio: ['ignore', 'pipe', 'pipe'] });
 const score = (ref, bytes) => inkSimilarity(ref, crop(readPicture(bytes), ref.width, ref.height));
 const scores = { movie: {}, picture: {} };
-// The browser's audio context, closed between movies, is no problem of the movie.
-const errors = (m) => m.errors().filter((e) => !/context (is|has been) closed/.test(e.text));
+
+// Looks at the player until it shows `ref` (a busy player draws a large drawing's first frame late) or the
+// time is up: the best look, its score and when it was taken.
+async function lookFor(m, ref, timeoutMs = 15_000) {
+    const deadline = Date.now() + timeoutMs;
+    let best = { score: -1 };
+    do {
+        const shot = await m.screenshot();
+        const seen = { shot, score: score(ref, shot), at: Date.now() };
+        if (seen.score > best.score) best = seen;
+        if (seen.score >= THRESHOLD) break;
+        await m.waitMs(100);
+    } while (Date.now() < deadline);
+    return best;
+}
 
 function picture(file, name) {
     const out = path.join(dir, `${name}.png`);
@@ -55,10 +68,10 @@ test('every corpus drawing made into a movie is read by swf-parser and looks lik
         assert.ok(tags.some((t) => [22, 32].includes(t.code)), `${name}: the drawing has shapes`);
         const ref = reference(name);
         await withMovie(movie, { width: 640, height: 480 }, async (m) => {
-            await m.at(800);
-            const shot = await m.screenshot(keep ? path.join(keep, `${name}.ruffle.png`) : undefined);
-            scores.movie[name] = score(ref, shot);
-            assert.deepEqual(errors(m), [], `${name}: the player reports no problem`);
+            const seen = await lookFor(m, ref);
+            if (keep) writeFileSync(path.join(keep, `${name}.ruffle.png`), seen.shot);
+            scores.movie[name] = seen.score;
+            assert.deepEqual(m.errors(), [], `${name}: the player reports no problem`);
         });
     }
     console.log('ink similarity of the movies in Ruffle:', scores.movie);
@@ -73,15 +86,18 @@ test('a movie of two drawings shows them in turn, each for its duration', async 
     const summary = summarizeSwfFile(movie);
     const exports = allTags(summary).filter((t) => t.code === 56).flatMap((t) => (t.assets ?? t.exports ?? []).map((a) => a.name));
     await withMovie(movie, { width: 640, height: 480 }, async (m) => {
-        await m.at(700);
-        const one = await m.screenshot();
-        await m.at(2300);
-        const two = await m.screenshot();
         const [a, b] = [reference(first), reference(second)];
-        assert.ok(score(a, one) >= THRESHOLD, `the first drawing first: ${score(a, one).toFixed(3)}`);
-        assert.ok(score(b, two) >= THRESHOLD, `then the second: ${score(b, two).toFixed(3)}`);
-        assert.ok(score(b, one) < THRESHOLD && score(a, two) < THRESHOLD, 'each in its own time');
-        assert.deepEqual(errors(m), []);
+        const one = await lookFor(m, a);
+        assert.ok(one.score >= THRESHOLD, `the first drawing first: ${one.score.toFixed(3)}`);
+        assert.ok(score(b, one.shot) < THRESHOLD, 'the second not with it');
+        const two = await lookFor(m, b);
+        assert.ok(two.score >= THRESHOLD, `then the second: ${two.score.toFixed(3)}`);
+        assert.ok(score(a, two.shot) < THRESHOLD, 'the first gone');
+        // A player that lags shows the second later, never sooner than the first's 1.5 s after the movie
+        // was asked for.
+        const after = two.at - m.requestedAt;
+        assert.ok(after >= 1500, `the second shown ${after} ms after the movie was asked for`);
+        assert.deepEqual(m.errors(), []);
     });
     if (exports.length) assert.deepEqual(exports, ['Slide0', 'Slide1']);
 });

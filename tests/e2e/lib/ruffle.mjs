@@ -192,6 +192,8 @@ class PlayingMovie {
         this.height = height;
         /** Every console message, page error and trace() line: {source, type, text}. */
         this.logs = [];
+        /** When the movie was asked for: its own clock cannot have started before. */
+        this.requestedAt = 0;
         this.startedAt = 0;
     }
 
@@ -301,6 +303,7 @@ export async function withMovie(file, { width, height, config = {}, timeoutMs = 
     try {
         page.setDefaultTimeout(timeoutMs);
         await page.setViewportSize({ width, height });
+        movie.requestedAt = Date.now();
         await page.evaluate(
             async ({ url, width, height, config }) => {
                 const player = window.RufflePlayer.newest().createPlayer();
