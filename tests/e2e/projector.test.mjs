@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { decodePng } from './lib/png.mjs';
+import { XDisplay } from './lib/xdisplay.mjs';
 
 const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
 const bin = process.env.PICTAVO_BIN_DIR ?? path.join(build, 'bin');
@@ -22,26 +23,12 @@ const near = (p, rgb) => p.every((v, i) => Math.abs(v - rgb[i]) <= 12);
 // A loaded machine starts Chromium and Ruffle's wasm slowly; nothing here waits longer than this.
 const PICTURE_TIMEOUT = 120_000;
 
-let xvfb, display;
+let x, display;
 const running = new Set();
 
-/** Xvfb on a display number it chooses itself (-displayfd), so parallel runs never collide. */
 async function startXvfb() {
-    xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
-        { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-    const number = await new Promise((resolve, reject) => {
-        let text = '';
-        const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 20_000);
-        xvfb.stdio[3].on('data', (chunk) => {
-            text += chunk;
-            if (text.includes('\n')) {
-                clearTimeout(timer);
-                resolve(text.trim());
-            }
-        });
-        xvfb.once('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-    });
-    display = `:${number}`;
+    x = await XDisplay.start(SCREEN);
+    display = x.display;
 }
 
 /** The executable exactly as published: the projector, the movie, 56 34 12 FA and the movie's size. */
@@ -115,7 +102,7 @@ async function waitForPicture(child, title, shows, shot) {
 before(startXvfb);
 after(() => {
     for (const child of running) stop(child);
-    xvfb?.kill('SIGKILL');
+    x?.close();
     rmSync(dir, { recursive: true, force: true });
 });
 

@@ -6,9 +6,13 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { decodePng } from './png.mjs';
 
 export class XDisplay {
-    /** Starts Xvfb on a display number it chooses itself (-displayfd), so parallel runs never collide. */
+    /**
+     * Starts Xvfb on a display number it chooses itself (-displayfd), so parallel runs never collide. By default
+     * an X server resets when its last client leaves and drops a client that connects meanwhile ("could not
+     * connect to display" for a program started right after another one ended): -noreset keeps it serving.
+     */
     static async start({ width = 1280, height = 1024 } = {}) {
-        const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+        const xvfb = spawn('Xvfb', ['-displayfd', '3', '-noreset', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
             { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
         const number = await new Promise((resolve, reject) => {
             let text = '';
