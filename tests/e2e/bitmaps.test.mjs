@@ -36,17 +36,19 @@ test('swf-parser reads every tag of the bitmap movie', () => {
 
 test('Ruffle shows the colours of every bitmap kind', async () => {
     await withMovie(file, { width: expected.width, height: expected.height }, async (m) => {
-        await m.at(300);
-        await m.screenshot(path.join(dir, 'bitmaps.png'));
-        const pixels = await m.pixels(expected.points.map(({ x, y }) => [x, y]));
-        const wrong = [];
-        pixels.forEach((p, i) => {
-            const { what, x, y, rgb } = expected.points[i];
-            const got = m.rgb(p);
-            if (Math.max(...got.map((v, k) => Math.abs(v - rgb[k]))) > 8) {
-                wrong.push(`${what} at ${x},${y}: expected ${rgb}, got ${got}`);
-            }
+        const wrong = await m.lookUntilRight(async () => {
+            const pixels = await m.pixels(expected.points.map(({ x, y }) => [x, y]));
+            const wrong = [];
+            pixels.forEach((p, i) => {
+                const { what, x, y, rgb } = expected.points[i];
+                const got = m.rgb(p);
+                if (Math.max(...got.map((v, k) => Math.abs(v - rgb[k]))) > 8) {
+                    wrong.push(`${what} at ${x},${y}: expected ${rgb}, got ${got}`);
+                }
+            });
+            return wrong;
         });
+        await m.screenshot(path.join(dir, 'bitmaps.png'));
         assert.deepEqual(wrong, []);
         assert.deepEqual(m.errors(), []);
     });

@@ -49,15 +49,17 @@ test('the demo movie is a compressed version 8 movie swf-parser reads', () => {
 
 test('Ruffle shows every part of the demo movie', async () => {
     await withMovie(file, { width: 550, height: 400 }, async (m) => {
-        await m.at(500);
-        await m.screenshot(path.join(dir, 'demo.png'));
-        const pixels = await m.pixels(expected.map(([x, y]) => [x, y]));
-        pixels.forEach((p, i) => {
-            const [x, y, rgb, what] = expected[i];
-            const got = m.rgb(p);
-            const off = Math.max(...got.map((v, k) => Math.abs(v - rgb[k])));
-            assert.ok(off <= 24, `${what} at ${x},${y}: expected ${rgb}, got ${got}`);
+        const wrong = await m.lookUntilRight(async () => {
+            const pixels = await m.pixels(expected.map(([x, y]) => [x, y]));
+            return pixels.flatMap((p, i) => {
+                const [x, y, rgb, what] = expected[i];
+                const got = m.rgb(p);
+                const off = Math.max(...got.map((v, k) => Math.abs(v - rgb[k])));
+                return off <= 24 ? [] : [`${what} at ${x},${y}: expected ${rgb}, got ${got}`];
+            });
         });
+        await m.screenshot(path.join(dir, 'demo.png'));
+        assert.deepEqual(wrong, []);
         assert.deepEqual(m.errors(), []);
     });
 });

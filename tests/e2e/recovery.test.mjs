@@ -84,9 +84,10 @@ test('a change made before the program is killed is offered and restored at the 
 
     const again = x.start(pictavo, [project], env);
     const box = await waitForBox(again);
-    const offer = shot('offer');
-    // the box is on the screen with its text: a light box, and dark text inside it
-    assert.ok(findColour(offer, [0, 0, 0], { left: box.x, top: box.y, right: box.x + box.width, bottom: box.y + box.height, tolerance: 60 }));
+    // the box is on the screen with its text: dark text inside it. A box is mapped before it is drawn, so it is
+    // looked at until the text shows.
+    const inBox = { left: box.x, top: box.y, right: box.x + box.width, bottom: box.y + box.height, tolerance: 60 };
+    await eventually(() => findColour(shot('offer'), [0, 0, 0], inBox), { what: 'the question box drawn with its text', timeoutMs: 15_000 });
     x.key('Return');
     await x.waitForWindow('Pictavo - show.pvs *', { child: again });
     const restored = await eventually(() => {

@@ -39,17 +39,19 @@ test('swf-parser reads every tag of the shapes movie', () => {
 
 test('Ruffle shows every figure where it is drawn and nothing beside it', async () => {
     await withMovie(file, { width: expected.width, height: expected.height }, async (m) => {
-        await m.at(300);
-        await m.screenshot(path.join(dir, 'shapes.png'));
-        const pixels = await m.pixels(expected.points.map(({ x, y }) => [x, y]));
-        const wrong = [];
-        pixels.forEach((p, i) => {
-            const { what, x, y, rgb, tolerance } = expected.points[i];
-            const got = m.rgb(p);
-            if (Math.max(...got.map((v, k) => Math.abs(v - rgb[k]))) > tolerance) {
-                wrong.push(`${what} at ${x},${y}: expected ${rgb}, got ${got}`);
-            }
+        const wrong = await m.lookUntilRight(async () => {
+            const pixels = await m.pixels(expected.points.map(({ x, y }) => [x, y]));
+            const wrong = [];
+            pixels.forEach((p, i) => {
+                const { what, x, y, rgb, tolerance } = expected.points[i];
+                const got = m.rgb(p);
+                if (Math.max(...got.map((v, k) => Math.abs(v - rgb[k]))) > tolerance) {
+                    wrong.push(`${what} at ${x},${y}: expected ${rgb}, got ${got}`);
+                }
+            });
+            return wrong;
         });
+        await m.screenshot(path.join(dir, 'shapes.png'));
         assert.deepEqual(wrong, []);
         assert.deepEqual(m.errors(), []);
     });

@@ -214,6 +214,20 @@ class PlayingMovie {
         return sleep(ms);
     }
 
+    /**
+     * Looks at the movie until `look` (giving what it finds wrong, as a list) finds nothing or the time is up, and
+     * gives the last look's findings: a busy player draws a movie's first frame late, so a single look at a fixed
+     * moment can come too soon. For movies that stand still once drawn.
+     */
+    async lookUntilRight(look, timeoutMs = 15_000) {
+        const deadline = Date.now() + timeoutMs;
+        for (;;) {
+            const wrong = await look();
+            if (wrong.length === 0 || Date.now() >= deadline) return wrong;
+            await sleep(100);
+        }
+    }
+
     /** Waits until `ms` milliseconds have passed since the movie started playing. */
     at(ms) {
         return sleep(Math.max(0, this.startedAt + ms - Date.now()));
