@@ -220,12 +220,9 @@ class PlayingMovie {
      * moment can come too soon. For movies that stand still once drawn.
      */
     async lookUntilRight(look, timeoutMs = 15_000) {
-        const deadline = Date.now() + timeoutMs;
-        for (;;) {
-            const wrong = await look();
-            if (wrong.length === 0 || Date.now() >= deadline) return wrong;
-            await sleep(100);
-        }
+        let wrong = [];
+        await this.eventually(async () => (wrong = await look()).length === 0, timeoutMs);
+        return wrong;
     }
 
     /** Waits until `ms` milliseconds have passed since the movie started playing. */
