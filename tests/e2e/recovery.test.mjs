@@ -50,11 +50,12 @@ after(() => {
     if (!process.env.PICTAVO_KEEP) rmSync(dir, { recursive: true, force: true });
 });
 
-// The message boxes carry the main window's caption: they are told from it by their size.
+// The message boxes carry the main window's caption ("Pictavo - ..."): they are told from it by their size, and
+// from the splash window ("Pictavo"), which may still be on the screen, by the caption.
 async function waitForBox(child) {
     return eventually(() => {
         if (child.exitCode !== null) throw new Error(`the program ended:\n${child.log}`);
-        return x.windows().find((w) => w.title.startsWith('Pictavo') && w.width > 100 && w.width < 900 && w.height < 600) ?? null;
+        return x.windows().find((w) => w.title.startsWith('Pictavo - ') && w.width > 100 && w.width < 900 && w.height < 600) ?? null;
     }, { what: 'the question box', timeoutMs: 60_000 });
 }
 
@@ -88,6 +89,7 @@ test('a change made before the program is killed is offered and restored at the 
     // looked at until the text shows.
     const inBox = { left: box.x, top: box.y, right: box.x + box.width, bottom: box.y + box.height, tolerance: 60 };
     await eventually(() => findColour(shot('offer'), [0, 0, 0], inBox), { what: 'the question box drawn with its text', timeoutMs: 15_000 });
+    await x.waitForFocus(box);
     x.key('Return');
     await x.waitForWindow('Pictavo - show.pvs *', { child: again });
     const restored = await eventually(() => {

@@ -231,17 +231,20 @@ test('a show edited, published as a page and viewed, all from the window', { tim
     x.key('ctrl+a');
     x.type(output);
     x.click(1203, 483);
-    await eventually(() => x.windows().some((w) => w.title.startsWith('Pictavo - show.pvs') && w.width < 700) || null, { what: 'the question' });
+    const question = await eventually(() => x.windows().find((w) => w.title.startsWith('Pictavo - show.pvs') && w.width < 700), { what: 'the question' });
     shot('question');
+    await x.waitForFocus(question);
     x.key('alt+y');
     const publishing = await x.waitForWindow('Publish Flash Slideshow', { child: app, timeoutMs: 60_000 });
     await eventually(() => existsSync(path.join(output, 'photos.html')) || null, { what: 'the page', timeoutMs: 120_000 });
-    // the result screen: "View Flash Slideshow" hands the page's address to the desktop
-    // (pressed where the button shows once the run is over; pressed before that, the spot is the message's)
+    // the result screen: "View Flash Slideshow" hands the page's address to the desktop. It is pressed with its
+    // key, Alt+V, which does nothing until the run is over and the button shows: its place moves down when a long
+    // file name above it takes two lines.
+    await x.waitForFocus(publishing);
     const url = await eventually(async () => {
         if (existsSync(opened)) return readFileSync(opened, 'utf8').trim();
         shot('result');
-        x.click(publishing.x + 148, publishing.y + 96);
+        x.key('alt+v');
         await sleep(1500);
         return null;
     }, { what: 'the address handed to the desktop' }).catch((e) => { throw new Error(`${e.message}\n${app.log}`); });

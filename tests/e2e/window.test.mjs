@@ -159,7 +159,7 @@ test('a show made in the window with the mouse and the keyboard is saved and ope
 
     // saved with Ctrl+S through the save dialog, then the program ends through File > Exit
     x.key('ctrl+s');
-    await x.waitForWindow('Save Project', { child: app });
+    await x.waitForFocus(await x.waitForWindow('Save Project', { child: app }));
     await sleep(500);
     x.type(project);
     x.key('Return');

@@ -68,15 +68,42 @@ export class XDisplay {
         return execFileSync('xdotool', args.map(String), { env: this.env }).toString();
     }
 
-    /** The top-level windows' titles and places: [{title, x, y, width, height}]. */
+    /**
+     * The top-level windows on the screen, with their titles and places: [{id, title, x, y, width, height}].
+     * Only mapped ones: a window exists, with its title, before it is shown and after it is hidden.
+     */
     windows() {
         const tree = execFileSync('xwininfo', ['-root', '-children'], { env: this.env }).toString();
+        const shown = this.shownWindows();
         const found = [];
         for (const line of tree.split('\n')) {
-            const m = /^\s+0x[0-9a-f]+ "([^"]*)".*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s/.exec(line);
-            if (m) found.push({ title: m[1], width: +m[2], height: +m[3], x: +m[4], y: +m[5] });
+            const m = /^\s+(0x[0-9a-f]+) "([^"]*)".*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s/.exec(line);
+            const id = m && parseInt(m[1], 16);
+            if (m && shown.has(id)) found.push({ id, title: m[2], width: +m[3], height: +m[4], x: +m[5], y: +m[6] });
         }
         return found;
+    }
+
+    shownWindows() {
+        try {
+            return new Set(this.xdotool('search', '--onlyvisible', '--maxdepth', 1, '--name', '').split('\n').filter(Boolean).map(Number));
+        } catch {
+            return new Set(); // none shown: xdotool reports that as a failure
+        }
+    }
+
+    /**
+     * Waits until `window` has the keyboard. Without a window manager a program gives it to its new window
+     * itself, a moment after showing it; keys pressed before then go to the window under the pointer.
+     */
+    async waitForFocus(window, { timeoutMs = 15_000 } = {}) {
+        await eventually(() => {
+            try {
+                return Number(this.xdotool('getwindowfocus', '-f')) === window.id || null;
+            } catch {
+                return null; // the focus on no window in particular (PointerRoot)
+            }
+        }, { what: `the keyboard in "${window.title}"`, timeoutMs });
     }
 
     /** Waits until a window whose title matches `title` (a string or a RegExp) is on the screen. */
