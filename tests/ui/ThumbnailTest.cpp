@@ -8,7 +8,9 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Stream.h"
 #include "UiTestSupport.h"
@@ -206,6 +208,8 @@ TEST_F(LoaderTest, SwitchingFoldersMidwayStopsTheOldJob) {
     QSignalSpy Filled(Explorer.get(), &TFileExplorer::FolderFilled);
     Explorer->OpenFolder(Box.Path("big"));
     ASSERT_TRUE(WaitFor([&] { return Explorer->Model()->rowCount() > 0; }));
+    // the window busy a moment: the old job's batches and its end are still queued as the folder changes
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto Shown = Fill("small");
     EXPECT_EQ(Shown, std::vector<std::string>{"only.jpg"});
     // the old job records no more once stopped; whatever it wrote is whole

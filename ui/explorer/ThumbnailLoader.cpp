@@ -108,13 +108,19 @@ struct TImagesLoader::TShared {
     TImagesLoader* Receiver = nullptr;  // cleared, under Lock, when the loader stops or goes
     std::atomic<bool> Stop{false};
 
-    // Runs Fn on the receiver's thread unless the job was stopped; events left for a receiver that is
-    // deleted are dropped with it.
+    // Runs Fn on the receiver's thread unless the job was stopped, before it was posted or while it waited
+    // there: a batch queued just before the user opened another folder must not land in that folder's list.
+    // Events left for a receiver that is deleted are dropped with it (and this, which it owns, with them).
     template <typename F>
     bool Post(F&& Fn) {
         std::lock_guard<std::mutex> Guard(Lock);
         if (!Receiver || Stop) return false;
-        QMetaObject::invokeMethod(Receiver, std::forward<F>(Fn), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            Receiver,
+            [this, Fn = std::forward<F>(Fn)]() mutable {
+                if (!Stop) Fn();
+            },
+            Qt::QueuedConnection);
         return true;
     }
 };
