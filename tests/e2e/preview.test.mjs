@@ -125,13 +125,18 @@ test('the selected transition plays in the preview, and F9 plays the show in a w
     assert.match(app.log, /pictavo player: playing after \d+ ms/);
 
     // F9: the show composed and played in the "Preview Show" window, red first, then green after 2 + 1 seconds
+    // red shows after the last look that did not see it (a look seeing it may come late on a busy machine)
+    let redAt = Date.now();
     x.key('F9');
     const win = await x.waitForWindow('Preview Show', { child: app, timeoutMs: PLAYER_TIMEOUT });
     const region = { left: win.x, top: win.y, right: win.x + win.width, bottom: win.y + win.height };
     assert.deepEqual([win.width, win.height], [320, 240], 'the window has the movie\'s size');
-    const redAt = await eventually(() => {
+    await eventually(() => {
+        const lookedAt = Date.now();
         const red = findColour(shot('show-first'), COLOURS.red, { ...region, tolerance: 40 });
-        return red && red.count > 5000 ? Date.now() : null;
+        if (red && red.count > 5000) return true;
+        redAt = lookedAt;
+        return null;
     }, { what: 'the first photo in the preview window', timeoutMs: PLAYER_TIMEOUT });
     const greenAt = await eventually(() => {
         const s = shot('show-second');
