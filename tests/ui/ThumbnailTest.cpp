@@ -203,7 +203,7 @@ TEST_F(LoaderTest, ADamagedCacheIsDeletedAndTheFolderMadeAgain) {
 }
 
 TEST_F(LoaderTest, SwitchingFoldersMidwayStopsTheOldJob) {
-    for (int i = 0; i < 40; ++i) Box.Picture(QString("big/p%1.jpg").arg(i), Qt::darkGreen, {2000, 1500});
+    for (int i = 0; i < 120; ++i) Box.Picture(QString("big/p%1.jpg").arg(i), Qt::darkGreen, {2000, 1500});
     Box.Picture("small/only.jpg", Qt::yellow);
     QSignalSpy Filled(Explorer.get(), &TFileExplorer::FolderFilled);
     Explorer->OpenFolder(Box.Path("big"));
@@ -215,7 +215,7 @@ TEST_F(LoaderTest, SwitchingFoldersMidwayStopsTheOldJob) {
     // the old job records no more once stopped; whatever it wrote is whole
     QTest::qWait(300);
     const auto Cached = Records(Box.Bytes("big/images.pvt"));
-    EXPECT_LT(Cached.size(), 40u);
+    EXPECT_LT(Cached.size(), 120u);
     EXPECT_EQ(Explorer->Model()->rowCount(), 1);
 }
 
