@@ -31,6 +31,12 @@ export const KNOWN_NOISE = [
             'reports that hand-over as an aborted request; the player compiles and plays all the same',
     },
     {
+        // (the player starts a sound part-way in when the frame that reaches its start comes late)
+        text: /^%cWARN%c %c mpa: invalid main_data_begin, underflow by \d+ bytes log\.target = "symphonia_bundle_mp3::layer3";/,
+        why: 'an MP3 sound started part-way in: the first frame the player decodes refers back to bytes of the ' +
+            'frames it skipped, and the player notes it and plays on from the next frame',
+    },
+    {
         text: /^(Construction of AudioBufferSourceNode is not useful when context is closed|Connecting nodes after the context has been closed is not useful)\.$/,
         when: 'teardown',
         why: 'a removed player\'s last frame still schedules its sounds on the audio context it has just closed',
