@@ -154,8 +154,10 @@ test('the selected transition plays in the preview, and F9 plays the show in a w
     const temporary = readdirSync(path.join(dir, 'tmp')).filter((f) => f.startsWith('pictavo-preview-'));
     assert.equal(temporary.length, 1);
 
-    // Escape closes the preview window, and its temporary folder goes with it
+    // Escape closes the preview window, and its temporary folder goes with it; the click gives the window the
+    // keyboard a moment later (a key pressed before goes to the window that had it)
     x.click(win.x + win.width / 2, win.y + win.height / 2);
+    await x.waitForFocus(win);
     x.key('Escape');
     await eventually(() => !x.windows().some((w) => w.title === 'Preview Show') || null, { what: 'the preview window to close' });
     await eventually(() => readdirSync(path.join(dir, 'tmp')).every((f) => !f.startsWith('pictavo-preview-')) || null,
