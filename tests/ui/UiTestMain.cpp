@@ -6,11 +6,13 @@
 
 extern "C" const char* __lsan_default_suppressions() {
     // fontconfig keeps its caches for the life of the process, and so does the sound system (GStreamer over
-    // PulseAudio, with GLib beneath) with what it set up for the music preview
+    // PulseAudio, with GLib beneath) with what it set up for the music preview; glibc frees a thread's last
+    // dlopen/dlsym error when the thread ends, which a library thread still ending at exit has not yet done
     return "leak:libfontconfig.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libpulse.so\n"
-           "leak:libgstreamer-1.0.so\n";
+           "leak:libgstreamer-1.0.so\n"
+           "leak:_dlerror_run\n";
 }
 
 namespace uitest {
