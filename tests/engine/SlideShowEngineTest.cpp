@@ -42,9 +42,19 @@ void RegisterTestTemplate() {
                                    PartTagStream("CONTROLLER", 5)}));
 }
 
-// A file of this test process in the temporary folder: test cases run side by side, each in its own process.
+// A file of this test process in the temporary folder: test cases run side by side, each in its own process,
+// and each process removes its folder when it ends.
 fs::path TempPath(const std::string& Name) {
-    return fs::temp_directory_path() / ("pictavo-engine-" + std::to_string(getpid()) + "-" + Name);
+    struct TProcessFolder {
+        fs::path Path = fs::temp_directory_path() / ("pictavo-engine-" + std::to_string(getpid()));
+        TProcessFolder() { fs::create_directories(Path); }
+        ~TProcessFolder() {
+            std::error_code Ignored;
+            fs::remove_all(Path, Ignored);
+        }
+    };
+    static const TProcessFolder Folder;
+    return Folder.Path / Name;
 }
 
 std::string PhotoFile() {

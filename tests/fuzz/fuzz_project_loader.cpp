@@ -34,15 +34,24 @@ struct TNoPictures : TPictureTool {
     TPictureSize PictureSize(const std::string&) override { return {}; }
 };
 
+// The run's own folder, removed when the run ends.
 const std::string& FuzzFolder() {
-    static const std::string Folder = [] {
-        const auto F = std::filesystem::temp_directory_path() / ("pictavo-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(F);
-        // a picture that exists, for files that name it
-        std::ofstream(F / "a.jpg") << "picture";
-        return F.string() + "/";
-    }();
-    return Folder;
+    struct TRunFolder {
+        std::filesystem::path Path =
+            std::filesystem::temp_directory_path() / ("pictavo-fuzz-" + std::to_string(getpid()));
+        std::string Name = Path.string() + "/";
+        TRunFolder() {
+            std::filesystem::create_directories(Path);
+            // a picture that exists, for files that name it
+            std::ofstream(Path / "a.jpg") << "picture";
+        }
+        ~TRunFolder() {
+            std::error_code Ignored;
+            std::filesystem::remove_all(Path, Ignored);
+        }
+    };
+    static const TRunFolder Folder;
+    return Folder.Name;
 }
 
 }  // namespace

@@ -250,6 +250,8 @@ TEST_F(LoaderTest, BadFilesAreSkippedAndTheGoodOnesShown) {
     std::sort(Expected.begin(), Expected.end());
     EXPECT_EQ(Shown, Expected);
     EXPECT_EQ(Records(Box.Bytes("bad/images.pvt")).size(), Expected.size());
+    // the temporary folder's clean-up cannot name it
+    std::filesystem::remove(Box.Bytes("bad/") + "caf\xE9.jpg");
 }
 
 TEST_F(LoaderTest, NamesAreOrderedAsAFileManagerOrdersThem) {
@@ -262,8 +264,10 @@ TEST_F(LoaderTest, NamesAreOrderedAsAFileManagerOrdersThem) {
 TEST_F(LoaderTest, MusicShowsTheMusicIconAndAnEmptyFolderLeavesNoCache) {
     Box.Write("music/song.mp3", "ID3");
     Box.Write("music/notes.txt", "hello");
-    EXPECT_EQ(Fill("music"), std::vector<std::string>{"song.mp3"});
+    // made first: a folder made after the tree has listed its parent is not in the tree until the tree hears
+    // of it, and the tree's selection can move on to the folder beside it meanwhile
     QDir().mkpath(Box.Path("empty"));
+    EXPECT_EQ(Fill("music"), std::vector<std::string>{"song.mp3"});
     EXPECT_TRUE(Fill("empty").empty());
     EXPECT_FALSE(QFile::exists(Box.Path("empty/images.pvt")));
 }
