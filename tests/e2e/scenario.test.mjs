@@ -71,7 +71,7 @@ before(async () => {
     // the desktop's opener, replaced by one that writes down what it is asked to open
     writeFileSync(path.join(dir, 'opener', 'xdg-open'), `#!/bin/sh\necho "$@" >> '${opened}'\n`, { mode: 0o755 });
     writeFileSync(settings, `[Main]\r\nMaximized=0\r\nLeft=0\r\nTop=0\r\nWidth=${WINDOW.width}\r\nHeight=${WINDOW.height}\r\n` +
-        `LastDir=${path.join(dir, 'photos')}/\r\n[Options]\r\nWidth=640\r\nHeight=480\r\nSlideDuration=2\r\nTransDuration=2\r\n`);
+        `LastDir=${path.join(dir, 'photos')}/\r\n[Options]\r\nWidth=640\r\nHeight=480\r\nSlideDuration=2\r\nTransDuration=4\r\n`);
     const photos = Object.entries(COLOURS).map(([name, rgb]) => {
         const file = path.join(dir, 'photos', `${name}.jpg`);
         execFileSync('convert', ['-size', '640x480', `xc:rgb(${rgb.join(',')})`, '-quality', '95', file]);
@@ -284,8 +284,11 @@ test('a show edited, published as a page and viewed, all from the window', { tim
             for (let yy = hy - 15; yy <= hy + 15; yy++) for (let xx = hx - 40; xx <= hx + 40; xx++) if (near(at(xx, yy), [255, 255, 255], 40)) white++;
             return white > 30 || null;
         }, { what: 'HELLO on the first photo where it was placed', timeoutMs: 60_000 });
-        // the chosen transition runs: the picture dips to black, then the second photo comes
-        await eventually(async () => near((await look('dip'))(STAGE.width / 2, STAGE.height / 2), [0, 0, 0], 40) || null, { what: 'the dip to black', timeoutMs: 30_000 });
+        // the chosen transition runs: the picture dips to black, then the second photo comes. A look counts the
+        // dip from the moment the picture is less than half as bright as either photo (every channel at most
+        // 90), so that a look taking its time on a busy machine still falls inside the dip's 4 s.
+        const darkened = (p) => p.every((v) => v <= 90);
+        await eventually(async () => darkened((await look('dip'))(STAGE.width / 2, STAGE.height / 2)) || null, { what: 'the dip to black', timeoutMs: 30_000 });
         await eventually(async () => near((await look('second'))(STAGE.width / 2, STAGE.height / 2), COLOURS.green, 40) || null, { what: 'the second photo', timeoutMs: 30_000 });
         await settle(page);
         // the browser asks every server for an icon, which the window's page server does not have: a 404 that
