@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "../builder/BMPTestUtil.h"
 #include "../builder/MetafileFixtures.h"
 #include "FlashShape.h"
 #include "FlashSprite.h"
@@ -14,8 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file of this test process in the temporary folder, which goes when the process ends.
 fs::path TempPath(const std::string& Name) {
-    return fs::temp_directory_path() / ("pictavo-metafile-" + std::to_string(getpid()) + "-" + Name);
+    static const bmptest::TTempDir Folder;
+    return Folder.File(Name);
 }
 
 std::string Write(const std::string& Name, const std::vector<uint8_t>& Bytes) {

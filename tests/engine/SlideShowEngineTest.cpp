@@ -11,6 +11,7 @@
 #include <set>
 
 #include "../../tools/SolidJPEG.h"
+#include "../builder/BMPTestUtil.h"
 #include "../template/ScriptListing.h"
 #include "FlashShape.h"
 #include "FlashSprite.h"
@@ -43,18 +44,10 @@ void RegisterTestTemplate() {
 }
 
 // A file of this test process in the temporary folder: test cases run side by side, each in its own process,
-// and each process removes its folder when it ends.
+// and each process's folder goes when the process ends.
 fs::path TempPath(const std::string& Name) {
-    struct TProcessFolder {
-        fs::path Path = fs::temp_directory_path() / ("pictavo-engine-" + std::to_string(getpid()));
-        TProcessFolder() { fs::create_directories(Path); }
-        ~TProcessFolder() {
-            std::error_code Ignored;
-            fs::remove_all(Path, Ignored);
-        }
-    };
-    static const TProcessFolder Folder;
-    return Folder.Path / Name;
+    static const bmptest::TTempDir Folder;
+    return Folder.File(Name);
 }
 
 std::string PhotoFile() {
