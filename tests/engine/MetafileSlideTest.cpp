@@ -1,6 +1,5 @@
 // Metafile slides: WMF and EMF files drawn as vectors, each into an exported sprite of its own.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 

@@ -1,7 +1,6 @@
 #include "SlideShowEngine.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
