@@ -142,8 +142,8 @@ class TSlideshowPublisher {
 
 // Progress messages of a run.
 namespace publishtext {
-inline constexpr const char* AnalyzingPhotos = "Analyzinge photos, please wait...";
-inline constexpr const char* AddingMusic = "Analyzinge and adding background music, please wait...";
+inline constexpr const char* AnalyzingPhotos = "Analyzing photos, please wait...";
+inline constexpr const char* AddingMusic = "Analyzing and adding background music, please wait...";
 inline constexpr const char* GeneratingFlash = "Generating Flash file, please wait...";
 inline constexpr const char* GeneratingExe = "Generating EXE file, please wait...";
 // Followed by the frame count: " (frame 120 of 900)".
