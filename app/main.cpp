@@ -1,9 +1,11 @@
-// pictavo: with no argument or a project file, the desktop application; with a command ("new", "publish",
-// "help"), the command line.
+// pictavo: with no argument or a project file, the desktop application; with anything else, the command line
+// ("new", "publish", "vector", "--help", "--version", or the name of what is wrong).
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
+#include <cstdlib>
+#include <iostream>
 
 #include "CommandLine.h"
 #include "MainForm.h"
@@ -23,10 +25,25 @@ QString PicturesFolder() {
     return Folder;
 }
 
+// Whether Qt has a screen to open the window on.
+bool HasDisplay() {
+    for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* Value = std::getenv(Name);
+        if (Value && *Value) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
     if (IsCommandLine(Argc, Argv)) return RunCommandLine(Argc, Argv);
+    // Without a display Qt would abort with its own words.
+    if (!HasDisplay()) {
+        std::cerr << "pictavo: the window needs a display, and DISPLAY and WAYLAND_DISPLAY are not set.\n"
+                     "The commands work without one: pictavo --help\n";
+        return 1;
+    }
 
     // the transition preview and the show preview play movies in the web player
     PrepareRufflePlayer();

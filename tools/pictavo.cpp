@@ -4,7 +4,8 @@
 //                   [--video-size WxH] [--fps N]
 //   pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]
 //   pictavo vector DRAWING --out PICTURE.png --size WxH
-// Exit status: 0 done, 1 failed, 2 wrong usage.
+//   pictavo --help | --version
+// Exit status: 0 done, 1 failed, 2 wrong usage, 128 + the signal when interrupted.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <QBuffer>
 
 #include "CommandLine.h"
+#include "Interrupt.h"
 #include "Metafile.h"
 #include "MetafilePainter.h"
 #include "MusicLength.h"
@@ -26,6 +28,7 @@
 #include "SlideShowEngine.h"
 #include "SlideshowPublisher.h"
 #include "Stream.h"
+#include "Versions.h"
 #include "VideoExport.h"
 #include "VipsPictureTool.h"
 
@@ -52,11 +55,16 @@ const char* const Usage =
     "own\n"
     "      size), shown S seconds each (3 by default) by the player.\n"
     "  pictavo vector DRAWING --out PICTURE.png --size WxH\n"
-    "      the drawing as a picture fitted into WxH.\n"
+    "      the drawing as a picture fitted into WxH (each side from 1 to 8192).\n"
+    "  pictavo [PROJECT.pvs]\n"
+    "      the window, with the project open when one is given.\n"
+    "  pictavo --help | --version\n"
+    "      this text; the versions of pictavo and of the libraries it runs on.\n"
     "The settings are read from the file PICTAVO_SETTINGS names, else from the program's path with \".ini\" "
     "when\n"
     "that file exists, else from $XDG_CONFIG_HOME/pictavo/pictavo.ini.\n"
-    "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+    "Ctrl+C or SIGTERM stops new and publish, and what the run made is removed.\n"
+    "Exit status: 0 done, 1 failed, 2 wrong usage, 130 or 143 interrupted by SIGINT or SIGTERM.\n";
 
 struct TUsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -106,7 +114,9 @@ class TTerminalWindow : public TProjectWindow {
     TTerminalProgress Progress;
     std::string ProjectFileName;  // the answer to the Save dialog
 
+    // False once a signal has come: the loop skips its remaining items, as on the window's Cancel.
     bool ShowProgress(const std::string& Text, int Percent) override {
+        if (CaughtSignal() != 0) return false;
         Progress.Show(Text, Percent);
         return true;
     }
@@ -201,6 +211,14 @@ std::string AbsolutePath(const std::string& Path) {
     return Error ? Path : P.lexically_normal().string();
 }
 
+// Why Path cannot be opened as a project; empty when it is a file.
+std::string ProjectFileProblem(const std::string& Path) {
+    std::error_code Error;
+    if (fs::is_regular_file(Path, Error)) return "";
+    if (fs::is_directory(Path, Error)) return "The project \"" + Path + "\" is a folder, not a project file.";
+    return "File is not found!\r\nThe project file \"" + Path + "\" does not exist.";
+}
+
 int NewProject(const TArguments& Args) {
     if (Args.Positional.empty() || (Args.Positional.size() < 2 && !Args.Has("--music")))
         throw TUsageError("pictavo new needs the project file and pictures");
@@ -208,6 +226,11 @@ int NewProject(const TArguments& Args) {
     std::vector<std::string> Pictures(Args.Positional.begin() + 1, Args.Positional.end());
     std::vector<std::string> Music =
         Args.Options.count("--music") ? Args.Options.at("--music") : std::vector<std::string>{};
+    if (Args.Has("--music") && Music.empty()) throw TUsageError("--music needs the music files after it");
+    // Anything else given in its place would be a picture overwritten by the project.
+    if (UpperCase(fs::path(ProjectFile).extension().string()) != ".PVS")
+        throw TUsageError("the project file's name must end in \".pvs\", not \"" + Args.Positional.front() +
+                          "\"");
     if (Args.Has("--force") && !Args.Options.at("--force").empty())
         throw TUsageError("--force takes no value");
     if (FileExists(ProjectFile) && !Args.Has("--force")) {
@@ -215,6 +238,7 @@ int NewProject(const TArguments& Args) {
         return ExitFailed;
     }
 
+    const TInterruptCatcher Interrupt;
     TTerminalWindow Window;
     Window.ProjectFileName = ProjectFile;
     TVipsPictureTool Pictures_;
@@ -235,8 +259,9 @@ int NewProject(const TArguments& Args) {
         TProgressCloser Closer{Window};
         int Done = 0;
         for (const std::string& Picture : Pictures) {
-            Window.ShowProgress("Loading photos, please wait...",
-                                static_cast<int>(++Done * 100 / static_cast<int>(Pictures.size())));
+            if (!Window.ShowProgress("Loading photos, please wait...",
+                                     static_cast<int>(++Done * 100 / static_cast<int>(Pictures.size()))))
+                break;
             if (!FileExists(Picture)) {
                 Window.ShowMessage(
                     "The photo file below is not found. It can not be loaded in this project.\r\n\r\n" +
@@ -270,6 +295,7 @@ int NewProject(const TArguments& Args) {
         }
         Project.AddMusic(AbsolutePath(File));
     }
+    CheckInterrupt();
     if (Project.PhotoCount() == 0) {
         std::cerr << "This slideshow is empty. Please add some photos and try again\n";
         return ExitFailed;
@@ -334,36 +360,51 @@ int PublishProject(const TArguments& Args) {
     std::string Folder = Args.Value("--out");
     if (Folder.empty()) throw TUsageError("pictavo publish needs --out FOLDER");
     const std::string ProjectFile = AbsolutePath(Args.Positional.front());
-    if (!FileExists(ProjectFile)) {
-        std::cerr << ForTerminal("File is not found!\r\n" + ProjectFile) << '\n';
-        return ExitFailed;
-    }
     std::string Name = Args.Value("--name", WithoutExtension(FileNameOf(ProjectFile)));
     const std::string Ext = LowerCase(fs::path(Name).extension().string());
     if (Ext == ".swf" || Ext == ".exe" || Ext == ".html" || Ext == ".htm" || Ext == ".mp4")
         Name = WithoutExtension(Name);
+    // The files are named in the output folder: a folder in the name would put them elsewhere, or the
+    // page apart from its web player.
+    if (Name == "." || Name == ".." || Name.find_first_of("/\\") != std::string::npos)
+        throw TUsageError("--name is a file name without a folder, not \"" + Args.Value("--name", Name) +
+                          "\"");
+    if (const std::string Problem = ProjectFileProblem(ProjectFile); !Problem.empty())
+        throw ESWFError(Problem);
     if (Name.empty()) {
         std::cerr << (Type == ptExe     ? "Please specify an EXE file name.\n"
                       : Type == ptVideo ? "Please specify a video file name.\n"
                                         : "Please specify a Flash file name.\n");
         return ExitFailed;
     }
-    Folder = WithTrailingSlash(AbsolutePath(Folder));
+    Folder = AbsolutePath(Folder);
+
+    // From here on a signal stops the run; everything below is taken back on the way out.
+    const TInterruptCatcher Interrupt;
+    // An output folder that cannot take the files is told before the photos are loaded; one this run makes
+    // goes again unless the run succeeds.
+    TStagedFiles MadeFolders;
     std::error_code Error;
-    if (!fs::is_directory(Folder, Error)) {
-        fs::create_directories(Folder, Error);
-        if (Error || !fs::is_directory(Folder)) {
-            std::cerr << "Create directory error!\n\n\"" << Folder << "\""
-                      << (Error ? ": " + Error.message() : "") << '\n';
-            return ExitFailed;
+    if (fs::is_directory(Folder, Error)) {
+        CheckWritableFolder(Folder);
+    } else {
+        try {
+            MadeFolders.MakeFolder(Folder);
+        } catch (const ESWFError& E) {
+            throw ESWFError("Create directory error!\r\n\r\n" + std::string(E.what()));
         }
     }
+    Folder = WithTrailingSlash(Folder);
 
     TTerminalWindow Window;
     TVipsPictureTool Pictures;
     TPrivateWorkFolder Work;
     TProject Project(Window, Pictures, TSettingsFile(), ProgramFolder(), Work.Path());
-    Project.LoadProject(ProjectFile);
+    {
+        TProgressCloser Closer{Window};
+        Project.LoadProject(ProjectFile);
+    }
+    CheckInterrupt();
     if (Project.PhotoCount() == 0) {
         std::cerr << "This slideshow is empty. Please add some photos and try again\n";
         return ExitFailed;
@@ -382,16 +423,23 @@ int PublishProject(const TArguments& Args) {
     Options.VideoFrameRate = VideoFrameRate;
     TPublishEnvironment Environment;
     Environment.Pictures = &Pictures;
-    TSlideshowPublisher Publisher(
-        Project.SlideList(), Project.MusicList(), Options, Environment,
-        [&](const std::string& Text, int Percent) { Window.ShowProgress(Text, Percent); });
+    TSlideshowPublisher Publisher(Project.SlideList(), Project.MusicList(), Options, Environment,
+                                  [&](const std::string& Text, int Percent) {
+                                      // success is told after the warnings, as the last word
+                                      if (Text == publishtext::Generated) return;
+                                      // up to here the publisher takes back all it has begun
+                                      CheckInterrupt();
+                                      Window.ShowProgress(Text, Percent);
+                                  });
     TPublishResult Result;
     {
         TProgressCloser Closer{Window};
         Result = Publisher.Publish();
     }
+    MadeFolders.Commit();
     for (const std::string& Warning : Result.Warnings)
         std::cerr << "Warning: " << ForTerminal(Warning) << '\n';
+    std::cerr << publishtext::Generated << '\n';
     for (const std::string& File : Result.Files) std::cout << File << '\n';
     if (!Result.Snippet.empty()) {
         std::cerr << publishtext::CopySnippet << '\n';
@@ -422,7 +470,13 @@ int VectorShow(const TArguments& Args) {
     if (Out.empty()) throw TUsageError("pictavo vector needs --out MOVIE.swf or --out PICTURE.png");
     int32_t W = 0, H = 0;
     if (Args.Has("--size") && !ParseSize(Args.Value("--size"), W, H))
-        throw TUsageError("--size is WIDTHxHEIGHT, such as 640x480");
+        throw TUsageError("--size is WIDTHxHEIGHT, each side from 1 to 8192, such as 640x480");
+    for (const std::string& File : Args.Positional) {
+        std::error_code Error;
+        if (fs::is_directory(File, Error))
+            throw ESWFError("The drawing \"" + File + "\" is a folder, not a file");
+        if (!fs::exists(File, Error)) throw ESWFError("The drawing \"" + File + "\" is not found");
+    }
     const bool Picture = LowerCase(fs::path(Out).extension().string()) == ".png";
     if (Picture) {
         if (Args.Positional.size() != 1 || W == 0)
@@ -479,14 +533,25 @@ int VectorShow(const TArguments& Args) {
 bool IsCommandLine(int Argc, char** Argv) {
     if (Argc < 2) return false;
     const std::string Command = Argv[1];
-    return Command == "new" || Command == "publish" || Command == "vector" || Command == "-h" ||
-           Command == "--help" || Command == "help";
+    if (Command == "new" || Command == "publish" || Command == "vector" || Command == "-h" ||
+        Command == "--help" || Command == "help" || Command == "--version")
+        return true;
+    // Only a file opens the window, and a blank argument opens it without one; anything else is a
+    // mistyped command or a missing project, which the command line names with no display needed.
+    const size_t First = Command.find_first_not_of(" \t\r\n"), Last = Command.find_last_not_of(" \t\r\n");
+    if (First == std::string::npos) return false;
+    std::error_code Error;
+    return !fs::is_regular_file(Command.substr(First, Last - First + 1), Error);
 }
 
 int RunCommandLine(int Argc, char** Argv) {
     const std::string Command = Argc > 1 ? Argv[1] : "";
     if (Command == "-h" || Command == "--help" || Command == "help") {
         std::cout << Usage;
+        return ExitDone;
+    }
+    if (Command == "--version") {
+        std::cout << VersionText();
         return ExitDone;
     }
     try {
@@ -496,10 +561,20 @@ int RunCommandLine(int Argc, char** Argv) {
                 TArguments(Argc, Argv, 2, {"--type", "--out", "--name", "--title", "--video-size", "--fps"}));
         if (Command == "vector")
             return VectorShow(TArguments(Argc, Argv, 2, {"--out", "--size", "--duration"}));
-        throw TUsageError(Command.empty() ? "No command given" : "Unknown command \"" + Command + "\"");
+        // A path or a project's name meant the window's project, which is not there.
+        std::error_code Error;
+        if (!Command.empty() && Command.front() != '-' &&
+            (Command.find('/') != std::string::npos || fs::exists(Command, Error) ||
+             UpperCase(fs::path(Command).extension().string()) == ".PVS"))
+            throw ESWFError(ProjectFileProblem(AbsolutePath(Command)));
+        throw TUsageError(Command.empty() ? "No command given" : "unknown command \"" + Command + "\"");
     } catch (const TUsageError& E) {
         std::cerr << "pictavo: " << E.what() << "\n\n" << Usage;
         return ExitUsage;
+    } catch (const EInterrupted& E) {
+        std::cerr << "Interrupted by " << E.SignalName()
+                  << ": the run stopped, and what it had made is removed.\n";
+        return E.ExitStatus();
     } catch (const std::exception& E) {
         std::cerr << "Error: " << ForTerminal(E.what()) << '\n';
         return ExitFailed;
