@@ -1,10 +1,14 @@
-// The pictavo command as a new user meets it: pictures it cannot read, a file that is no project, a required
-// option left out, a project that cannot be written. Each says what went wrong, by name, in its own words,
-// and the exit status tells scripts.
+// The pictavo command as a new user meets it, with no display: pictures it cannot read, a file that is no
+// project, a required option left out, a mistyped command, a name that is a path, a project that cannot be
+// written, a run stopped by a signal. Each says what went wrong, by name, in its own words, and the exit
+// status tells scripts.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import {
+    chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
+    truncateSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -16,9 +20,33 @@ writeFileSync(settings, '[Options]\r\nWidth=160\r\nHeight=120\r\n');
 
 after(() => rmSync(dir, { recursive: true, force: true }));
 
-function run(args) {
-    const r = spawnSync(pictavo, args, { encoding: 'utf8', env: { ...process.env, PICTAVO_SETTINGS: settings } });
+// No display: the command line never needs one.
+function environment(extra = {}) {
+    const env = { ...process.env, PICTAVO_SETTINGS: settings, ...extra };
+    for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[name];
+    return env;
+}
+
+function runProgram(program, args) {
+    const r = spawnSync(program, args, { encoding: 'utf8', env: environment() });
     return { status: r.status, stdout: r.stdout, stderr: r.stderr };
+}
+
+const run = (args) => runProgram(pictavo, args);
+
+// pictavo with a folder no one may write in: a read-only mount as root (which file modes do not stop), else
+// the folder's modes.
+function runWithReadOnly(folder, args) {
+    if (process.getuid() !== 0) {
+        chmodSync(folder, 0o555);
+        try {
+            return run(args);
+        } finally {
+            chmodSync(folder, 0o755);
+        }
+    }
+    const script = 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && exec "$@"';
+    return runProgram('unshare', ['-m', 'sh', '-c', script, folder, pictavo, ...args]);
 }
 
 const file = (name) => path.join(dir, name);
@@ -79,4 +107,131 @@ test('a project that cannot be written is named, never its temporary file', () =
     assert.equal(r.status, 1);
     assert.ok(r.stderr.includes('"/proc/show.pvs"'), r.stderr);
     assert.doesNotMatch(r.stderr, /\.tmp/);
+});
+
+test('every mistake is told before any work, with its exit status and its message, with no display', () => {
+    const photo = picture('mistakes.jpg', 'red-green');
+    const project = file('mistakes.pvs');
+    assert.equal(run(['new', project, photo]).status, 0);
+    mkdirSync(file('a folder'), { recursive: true });
+    mkdirSync(file('read-only'), { recursive: true });
+    writeFileSync(file('read-only/kept.txt'), 'kept\n');
+    const jpeg = readFileSync(photo);
+    const out = file('never');
+    const usage = (what) => new RegExp(`^pictavo: ${what}\n\nUsage:`);
+
+    const cases = [
+        // the command line
+        { args: ['frobnicate'], status: 2, stderr: usage('unknown command "frobnicate"') },
+        { args: ['pubish', project, '--type', 'html', '--out', out], status: 2, stderr: usage('unknown command "pubish"') },
+        { args: ['-v'], status: 2, stderr: usage('unknown command "-v"') },
+        { args: ['--help'], status: 0, stdout: /^Usage:\n[\s\S]*pictavo --help \| --version/ },
+        {
+            args: ['--version'], status: 0,
+            stdout: /^Pictavo \d+\.\d+\.\d+\nQt 6\.\d+\.\d+\nlibvips \d+\.\d+\.\d+\nFFmpeg .+ \(libavformat \d+\.\d+\.\d+, libavcodec \d+\.\d+\.\d+\)\nzlib \d[\d.]+\nlibjpeg.+\nFreeType \d+\.\d+\.\d+\nfontconfig \d+\.\d+\.\d+\n$/,
+        },
+        // a project that is not there, or is a folder, as the window's argument or to publish
+        { args: [file('gone.pvs')], status: 1, stderr: new RegExp(`^Error: File is not found!\nThe project file "${file('gone.pvs')}" does not exist\\.\n$`) },
+        { args: [file('a folder')], status: 1, stderr: new RegExp(`^Error: The project "${file('a folder')}" is a folder, not a project file\\.\n$`) },
+        { args: ['publish', file('gone.pvs'), '--type', 'html', '--out', out], status: 1, stderr: /^Error: File is not found!\nThe project file ".*gone\.pvs" does not exist\.\n$/ },
+        { args: ['publish', file('a folder'), '--type', 'html', '--out', out], status: 1, stderr: /^Error: The project ".*a folder" is a folder, not a project file\.\n$/ },
+        // names that are paths
+        ...[['../../x', 'mp4'], ['../x', 'html'], ['a/b', 'swf'], ['a\\b', 'html'], ['.', 'exe'], ['..', 'html'], ['...swf', 'swf']].map(([name, type]) => (
+            { args: ['publish', project, '--type', type, '--out', out, '--name', name], status: 2, stderr: usage(`--name is a file name without a folder, not "${name.replace(/[.\\]/g, '\\$&')}"`) })),
+        // an output folder that cannot be written is told before the photos are loaded
+        {
+            args: ['publish', project, '--type', 'html', '--out', file('read-only')], readOnly: file('read-only'), status: 1,
+            stderr: new RegExp(`^Error: The output folder "${file('read-only')}" cannot be written: (Read-only file system|Permission denied)\n$`),
+        },
+        // drawings
+        { args: ['vector', file('a folder'), '--out', file('never.swf')], status: 1, stderr: /^Error: The drawing ".*a folder" is a folder, not a file\n$/ },
+        { args: ['vector', file('gone.emf'), '--out', file('never.swf')], status: 1, stderr: /^Error: The drawing ".*gone\.emf" is not found\n$/ },
+        { args: ['vector', file('gone.emf'), '--out', file('never.png'), '--size', '30000x30000'], status: 2, stderr: usage('--size is WIDTHxHEIGHT, each side from 1 to 8192, such as 640x480') },
+        // new: a project's name ends in .pvs, and --music names the music
+        ...[[photo, photo], [photo, photo, '--force']].map((args) => (
+            { args: ['new', ...args], status: 2, stderr: usage(`the project file's name must end in "\\.pvs", not "${photo}"`) })),
+        { args: ['new', file('music.pvs'), photo, '--music'], status: 2, stderr: usage('--music needs the music files after it') },
+    ];
+    for (const c of cases) {
+        const r = c.readOnly ? runWithReadOnly(c.readOnly, c.args) : run(c.args);
+        const what = `pictavo ${c.args.join(' ')}\n${r.stderr}`;
+        assert.equal(r.status, c.status, what);
+        if (c.stderr) assert.match(r.stderr, c.stderr, what);
+        if (c.stdout) assert.match(r.stdout, c.stdout, what);
+        assert.doesNotMatch(r.stderr, /Loading photos|QStandardPaths|qt\.qpa|basic_filebuf/, what);
+    }
+    assert.ok(!existsSync(out) && !existsSync(file('x')) && !existsSync(file('music.pvs')), 'nothing was made');
+    assert.deepEqual(readFileSync(photo), jpeg, 'the picture given as the project is untouched');
+    assert.deepEqual(readdirSync(file('read-only')), ['kept.txt']);
+});
+
+test('a publish says what it does in order: progress, warnings, then success and the files', () => {
+    const project = file('mistakes.pvs');
+    const r = run(['publish', project, '--type', 'mp4', '--out', file('video'), '--video-size', '161x121']);
+    assert.equal(r.status, 0, r.stderr);
+    assert.equal(r.stdout, `${file('video/mistakes.mp4')}\n`);
+    const lines = r.stderr.trimEnd().split('\n');
+    assert.ok(lines.includes('Analyzing photos, please wait...'), r.stderr);
+    assert.deepEqual(lines.slice(-2), [
+        'Warning: H.264 video needs even sizes: the video is made at 160 x 120 instead of 161 x 121.',
+        'The following files have been generated successfully.',
+    ]);
+    assert.doesNotMatch(r.stderr, /Analyzinge/);
+});
+
+// Starts a publish of a video long enough to take seconds, sends the signal once the video is being written,
+// and gives the exit status and the messages.
+async function interruptedVideo(signal, out, tmp) {
+    const child = spawn(pictavo, ['publish', file('long.pvs'), '--type', 'mp4', '--out', out, '--video-size', '640x480'],
+        { env: environment({ TMPDIR: tmp }) });
+    let stderr = '';
+    child.stderr.on('data', (d) => { stderr += d; });
+    const exited = new Promise((resolve) => child.on('exit', (code, by) => resolve({ code, by })));
+    const writing = () => /Generating video file/.test(stderr) && existsSync(out) &&
+        readdirSync(out).some((f) => /^\..*\.part$/.test(f) && statSync(path.join(out, f)).size > 0);
+    let ended = null;
+    exited.then((e) => { ended = e; });
+    while (!writing() && !ended) await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(ended, null, `the run ended before it was interrupted\n${stderr}`);
+    child.kill(signal);
+    const { code, by } = await exited;
+    return { code, by, stderr };
+}
+
+// Every file and folder under Folder, but the user's private folder of the temporary folder that pictavo keeps.
+function leftIn(folder) {
+    return readdirSync(folder, { recursive: true }).filter((f) => f !== `pictavo-${process.getuid()}`);
+}
+
+test('Ctrl+C or SIGTERM stops a publish, removes what the run made and keeps what was there', async () => {
+    const long = path.join(dir, 'long-settings.ini');
+    writeFileSync(long, '[Options]\r\nWidth=640\r\nHeight=480\r\nSlideDuration=60\r\nTransDuration=2\r\n');
+    const photos = ['red-blue', 'green-yellow', 'white-black'].map((c, i) => picture(`long${i}.jpg`, c));
+    const made = spawnSync(pictavo, ['new', file('long.pvs'), ...photos], { encoding: 'utf8', env: environment({ PICTAVO_SETTINGS: long }) });
+    assert.equal(made.status, 0, made.stderr);
+
+    const cases = [
+        { signal: 'SIGINT', status: 130, existing: false },
+        { signal: 'SIGTERM', status: 143, existing: true },
+    ];
+    for (const c of cases) {
+        const out = file(`interrupted-${c.signal}`);
+        const tmp = file(`tmp-${c.signal}`);
+        mkdirSync(tmp);
+        if (c.existing) {
+            mkdirSync(out);
+            writeFileSync(path.join(out, 'long.mp4'), 'the video of an earlier run\n');
+        }
+        const r = await interruptedVideo(c.signal, out, tmp);
+        assert.equal(r.by, null, `ended by ${r.by}\n${r.stderr}`);
+        assert.equal(r.code, c.status, r.stderr);
+        assert.match(r.stderr, new RegExp(`\nInterrupted by ${c.signal}: the run stopped, and what it had made is removed\\.\n$`));
+        if (c.existing) {
+            assert.deepEqual(readdirSync(out), ['long.mp4'], 'no partial or staged file is left');
+            assert.equal(readFileSync(path.join(out, 'long.mp4'), 'utf8'), 'the video of an earlier run\n');
+        } else {
+            assert.ok(!existsSync(out), 'the output folder the run made is gone');
+        }
+        assert.deepEqual(leftIn(tmp), [], 'the working copies and the video folder are gone');
+    }
 });
