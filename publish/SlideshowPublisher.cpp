@@ -234,6 +234,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         }
         Report(Status_, static_cast<int>(i * 100 / Count));
     }
+    ShowSeconds_ = Time;
     AddMusic(*Engine);
     return Engine;
 }
@@ -441,15 +442,15 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
             }
             TFileArtwork Artwork(std::move(Pictures));
             const int Every = Format.FramesPerSecond;  // a report for each second of video
-            const TVideoResult Made =
-                ExportVideo({Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_}, Format, Staged,
-                            [&](int64_t Frame, int64_t Frames) {
-                                if (Frame % Every == 0 || Frame == Frames)
-                                    Report(std::string(publishtext::GeneratingVideo) + " (frame " +
-                                               std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
-                                           static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
-                                return true;
-                            });
+            const TVideoResult Made = ExportVideo(
+                {Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_, ShowSeconds_ * 1000.0},
+                Format, Staged, [&](int64_t Frame, int64_t Frames) {
+                    if (Frame % Every == 0 || Frame == Frames)
+                        Report(std::string(publishtext::GeneratingVideo) + " (frame " +
+                                   std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
+                               static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
+                    return true;
+                });
             Notes.insert(Notes.end(), Made.Warnings.begin(), Made.Warnings.end());
             Outputs.Commit();
         } catch (const ESWFError& E) {

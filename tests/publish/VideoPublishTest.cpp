@@ -1,6 +1,6 @@
 // Publishing as a video: the file named after the movie or given its own name, at the video's size with
 // working copies made for it, texts kept where they stand on the stage, the music, the progress with its
-// frame count, and a run stopped from its progress leaving nothing behind.
+// frame count, as many frames as the show lasts, and a run stopped from its progress leaving nothing behind.
 #include <QImage>
 #include <cstdio>
 
@@ -22,6 +22,13 @@ std::string OutputOf(const std::string& Command) {
 }
 
 struct Stopped : std::exception {};
+
+// What ffprobe tells of a video's first stream: one of its entries, as a number.
+double Probed(const std::string& File, const std::string& Entry) {
+    const std::string Out = OutputOf("ffprobe -v error -select_streams v:0 -show_entries " + Entry +
+                                     " -of default=nw=1:nk=1 '" + File + "'");
+    return Out.empty() ? -1 : std::stod(Out);
+}
 
 class PublishVideo : public TPublishFixture {};
 
@@ -52,9 +59,9 @@ TEST_F(PublishVideo, TheVideoIsMadeAtItsSizeWithTextsMusicAndProgress) {
     for (const char* Expected :
          {"codec_name=h264", "width=128", "height=96", "r_frame_rate=10/1", "codec_name=aac"})
         EXPECT_NE(Probe.find(Expected), std::string::npos) << Expected << " in\n" << Probe;
-    // 1 s, a 1 s fade, 1 s: 30 frames and the last picture.
+    // 1 s, a 1 s fade, 1 s: 30 frames.
     EXPECT_NE(std::find(Messages.begin(), Messages.end(),
-                        std::string(publishtext::GeneratingVideo) + " (frame 30 of 31)"),
+                        std::string(publishtext::GeneratingVideo) + " (frame 30 of 30)"),
               Messages.end());
     EXPECT_EQ(Messages.back(), publishtext::Generated);
     // The project's working copies are as they were.
@@ -94,6 +101,36 @@ TEST_F(PublishVideo, AStopFromTheProgressLeavesNothingAndOddSizesAreMadeEven) {
 
     O.VideoFrameRate = 1000;
     EXPECT_THROW(TSlideshowPublisher(Slides, Music, O, Environment).Publish(), ESWFError);
+}
+
+// A video has as many frames as its show lasts times its frame rate: one photo, or several with a fade
+// and a cut between them.
+TEST_F(PublishVideo, TheVideoLastsAsLongAsTheShow) {
+    WriteSettings("IsLoop=0\r\n");
+    const struct {
+        std::vector<TStripPhoto> Photos;
+        int Seconds;
+    } Shows[] = {
+        {{TStripPhoto(3)}, 3},
+        {{TStripPhoto(2), TStripPhoto(2, "fade", 1), TStripPhoto(1, "No Transition", 0)}, 6},
+    };
+    for (const auto& Show : Shows)
+        for (const int Fps : {1, 25}) {
+            SCOPED_TRACE(std::to_string(Show.Photos.size()) + " photos at " + std::to_string(Fps) + " fps");
+            MakeStrip(Show.Photos);
+            TSlideshowOptions O = Options(ptVideo);
+            O.VideoFrameRate = Fps;
+            int64_t Frames = -1;
+            TSlideshowPublisher(Slides, Music, O, Environment, [&](const std::string& Text, int) {
+                const size_t Of = Text.find(" of ");
+                if (Text.rfind(publishtext::GeneratingVideo, 0) == 0 && Of != std::string::npos)
+                    Frames = std::stoll(Text.substr(Of + 4));
+            }).Publish();
+            const std::string File = Output + "show.mp4";
+            EXPECT_EQ(Frames, Show.Seconds * Fps);
+            EXPECT_EQ(Probed(File, "stream=nb_frames"), Show.Seconds * Fps);
+            EXPECT_NEAR(Probed(File, "stream=duration"), Show.Seconds, 0.01);
+        }
 }
 
 }  // namespace
