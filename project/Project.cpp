@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "Stream.h"
+#include "TextPlaces.h"
 
 namespace {
 
@@ -20,6 +22,13 @@ bool IsNoTransition(const std::string& GlyphPath) {
 }
 
 }  // namespace
+
+TPictureRect TPictureTool::PictureArea(const std::string& Source, int32_t Width, int32_t Height,
+                                       int32_t Angle) {
+    TPictureSize Size = PictureSize(Source);
+    if ((Angle / 90) % 2 != 0) std::swap(Size.Width, Size.Height);
+    return CentredFit(Size, Width, Height, false);
+}
 
 TProject::TProject(TProjectWindow& Window, TPictureTool& Pictures, TSettingsFile Settings,
                    std::string ProgramFolder, std::string WorkFolder)
@@ -371,8 +380,18 @@ void TProject::ReloadPhotos() {
         if (E.SlideType != TSlideType::stSlide || E.OriginalFile.empty() || E.FileName.empty()) continue;
         if (!Window_.ShowProgress("Reloading photos, please wait...", static_cast<int>(i * 100 / Count)))
             continue;
+        const TPictureSize Before{E.PictureWidth, E.PictureHeigt};
         MakeWorkingCopy(E.OriginalFile, E.FileName, Options_.Width, Options_.Height, Options_.ImageQuality,
                         E.RotateAngle);
+        // Texts stay on their spot of the photo when the stage takes another size or shape.
+        if (!E.TextDataList.empty() && Before.Width > 0 && Before.Height > 0 &&
+            (Before.Width != Options_.Width || Before.Height != Options_.Height)) {
+            const std::vector<TTextData> Placed = E.TextDataList;
+            MoveTexts(E.TextDataList,
+                      Pictures_.PictureArea(E.OriginalFile, Before.Width, Before.Height, E.RotateAngle),
+                      Pictures_.PictureArea(E.OriginalFile, Options_.Width, Options_.Height, E.RotateAngle));
+            if (E.TextDataList != Placed) SetModified(true);
+        }
         AssignFileName(E, E.FileName);
     }
 }

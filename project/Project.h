@@ -105,6 +105,16 @@ struct TPictureSize {
     int32_t Height = 0;
 };
 
+// Where a picture lies on a working copy, in the copy's pixels.
+struct TPictureRect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+
+    bool operator==(const TPictureRect&) const = default;
+};
+
 // The picture work behind the working copies.
 class TPictureTool {
   public:
@@ -117,6 +127,9 @@ class TPictureTool {
                                  uint32_t BackgroundColor) = 0;
     // The size of a picture file; 0 by 0 when it cannot be read.
     virtual TPictureSize PictureSize(const std::string& FileName) = 0;
+    // Where Source lands on a working copy of Width by Height turned by Angle. By default the picture's
+    // size, turned, reduced to fit and centred; the whole copy when its size cannot be told.
+    virtual TPictureRect PictureArea(const std::string& Source, int32_t Width, int32_t Height, int32_t Angle);
     // Copies Existing to Target when Existing is a working copy made from Source as it is now, with these
     // settings, so that a project opened again need not make its copies anew; false when it is not.
     virtual bool ReuseWorkingCopy(const std::string& /*Existing*/, const std::string& /*Source*/,

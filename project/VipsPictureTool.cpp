@@ -12,6 +12,7 @@
 #include "Metafile.h"
 #include "MetafilePainter.h"
 #include "Stream.h"
+#include "TextPlaces.h"
 
 namespace {
 
@@ -356,6 +357,30 @@ TPictureSize BmpSize(const std::string& FileName) {
 }
 
 }  // namespace
+
+TPictureRect TVipsPictureTool::PictureArea(const std::string& Source, int32_t Width, int32_t Height,
+                                           int32_t Angle) {
+    StartVips();
+    TPictureSize Size;
+    try {
+        if (IsMetafile(Source)) {
+            TMetafile Drawing;
+            Drawing.LoadFromFile(Source);
+            const bool Sideways = (Angle / 90) % 2 != 0;
+            const QSize Fitted = FittedSize(Drawing.Width(), Drawing.Height(), Sideways ? Height : Width,
+                                            Sideways ? Width : Height);
+            Size = Sideways ? TPictureSize{Fitted.height(), Fitted.width()}
+                            : TPictureSize{Fitted.width(), Fitted.height()};
+        } else {
+            const TFitted Fitted = FitPicture(Source, Width, Height, CounterClockwise(Angle));
+            Size = {Fitted.Width, Fitted.Height};
+        }
+    } catch (const ESWFError&) {
+        return {0, 0, Width, Height};
+    }
+    // placed as the copy places it; the size is already the fitted one
+    return CentredFit(Size, Width, Height, false);
+}
 
 TPictureSize TVipsPictureTool::PictureSize(const std::string& FileName) {
     if (IsMetafile(FileName)) {

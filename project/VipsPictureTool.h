@@ -12,6 +12,10 @@ class TVipsPictureTool : public TPictureTool {
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override;
     TPictureSize PictureSize(const std::string& FileName) override;
+    // Measured as the copy is made, from the picture's header: EXIF orientation, rotation and the reduction's
+    // rounding included; a drawing is fitted, larger or smaller.
+    TPictureRect PictureArea(const std::string& Source, int32_t Width, int32_t Height,
+                             int32_t Angle) override;
     bool ReuseWorkingCopy(const std::string& Existing, const std::string& Source, const std::string& Target,
                           int32_t Width, int32_t Height, int32_t Quality, int32_t Angle,
                           uint32_t BackgroundColor) override;

@@ -17,6 +17,7 @@
 #include "FlashSprite.h"
 #include "HtmlPage.h"
 #include "PublishFiles.h"
+#include "TextPlaces.h"
 #include "TransitionCatalogueFile.h"
 #include "TransitionRecipes.h"
 #include "VideoExport.h"
@@ -234,6 +235,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         }
         Report(Status_, static_cast<int>(i * 100 / Count));
     }
+    ShowSeconds_ = Time;
     AddMusic(*Engine);
     return Engine;
 }
@@ -353,18 +355,17 @@ class TCopiesFolder {
     std::string Path_;
 };
 
-// The picture fitted into W x H with its shape kept, centred on the background, as a JPEG file.
+// The picture drawn at Area of a W x H canvas of the background colour, as a JPEG file.
 void FitPicture(const std::string& Source, const std::string& Target, int32_t W, int32_t H,
-                QColor Background) {
+                const TPictureRect& Area, QColor Background) {
     QImage Picture;
     if (!QImageReader(QString::fromStdString(Source)).read(&Picture))
         throw ESWFError("The photo \"" + Source + "\" cannot be read");
     QImage Canvas(W, H, QImage::Format_RGB32);
     Canvas.fill(Background);
-    const QSize Fitted = Picture.size().scaled(W, H, Qt::KeepAspectRatio);
     QPainter Painter(&Canvas);
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    Painter.drawImage(QRect(QPoint((W - Fitted.width()) / 2, (H - Fitted.height()) / 2), Fitted), Picture);
+    Painter.drawImage(QRect(Area.Left, Area.Top, Area.Width, Area.Height), Picture);
     Painter.end();
     if (!Canvas.save(QString::fromStdString(Target), "JPEG", 90))
         throw ESWFError("The working copy \"" + Target + "\" cannot be written");
@@ -382,28 +383,29 @@ void TSlideshowPublisher::MakeVideoCopies(const std::string& Folder, std::vector
         if (Entry->IsPhoto()) {
             const QSize Now = QImageReader(QString::fromStdString(Entry->FileName)).size();
             if (Now != QSize(W, H)) {
-                // Texts keep their place and size on the stage.
-                const double SX = Now.isValid() ? double(W) / Now.width() : 1,
-                             SY = Now.isValid() ? double(H) / Now.height() : 1;
-                for (TTextData& Text : Entry->TextDataList) {
-                    Text.Left = static_cast<int32_t>(std::lround(Text.Left * SX));
-                    Text.Top = static_cast<int32_t>(std::lround(Text.Top * SY));
-                    Text.FontSize = std::max<int32_t>(
-                        1, static_cast<int32_t>(std::lround(Text.FontSize * std::min(SX, SY))));
-                }
                 const std::string Copy = Folder + "video" + std::to_string(++Made) + ".jpg";
+                // Where the photo lies on the project's copy and on the video's: the texts keep their spot
+                // on the photo and their size relative to it, whatever the shape of the stage. A copy made
+                // from the project's copy carries its bars along.
+                TPictureRect From{0, 0, Now.width(), Now.height()};
+                TPictureRect To = CentredFit({Now.width(), Now.height()}, W, H, true);
                 bool Done = false;
                 if (Environment_.Pictures && !Entry->OriginalFile.empty()) {
+                    TPictureTool& Pictures = *Environment_.Pictures;
                     try {
-                        Environment_.Pictures->MakeWorkingCopy(Entry->OriginalFile, Copy, W, H, 90,
-                                                               Entry->RotateAngle, Options_.BackgroundColor);
+                        Pictures.MakeWorkingCopy(Entry->OriginalFile, Copy, W, H, 90, Entry->RotateAngle,
+                                                 Options_.BackgroundColor);
+                        From = Pictures.PictureArea(Entry->OriginalFile, Now.width(), Now.height(),
+                                                    Entry->RotateAngle);
+                        To = Pictures.PictureArea(Entry->OriginalFile, W, H, Entry->RotateAngle);
                         Done = true;
                     } catch (const std::exception& E) {
                         Notes.push_back("The photo below was taken from its working copy: " +
                                         std::string(E.what()) + "\r\n" + Entry->OriginalFile);
                     }
                 }
-                if (!Done) FitPicture(Entry->FileName, Copy, W, H, Background);
+                if (!Done) FitPicture(Entry->FileName, Copy, W, H, To, Background);
+                MoveTexts(Entry->TextDataList, From, To);
                 Entry->FileName = Copy;
             }
         }
@@ -441,15 +443,15 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
             }
             TFileArtwork Artwork(std::move(Pictures));
             const int Every = Format.FramesPerSecond;  // a report for each second of video
-            const TVideoResult Made =
-                ExportVideo({Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_}, Format, Staged,
-                            [&](int64_t Frame, int64_t Frames) {
-                                if (Frame % Every == 0 || Frame == Frames)
-                                    Report(std::string(publishtext::GeneratingVideo) + " (frame " +
-                                               std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
-                                           static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
-                                return true;
-                            });
+            const TVideoResult Made = ExportVideo(
+                {Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_, ShowSeconds_ * 1000.0},
+                Format, Staged, [&](int64_t Frame, int64_t Frames) {
+                    if (Frame % Every == 0 || Frame == Frames)
+                        Report(std::string(publishtext::GeneratingVideo) + " (frame " +
+                                   std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
+                               static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
+                    return true;
+                });
             Notes.insert(Notes.end(), Made.Warnings.begin(), Made.Warnings.end());
             Outputs.Commit();
         } catch (const ESWFError& E) {

@@ -138,6 +138,9 @@ class TSlideshowPublisher {
     std::vector<std::vector<std::string>> SlidePictures_;
     std::vector<std::string> SoundFiles_;
     TSSSoundList VideoSounds_;
+    // The show's length as the strip adds it up: the video lasts this long, not the few milliseconds more
+    // the first photo's action may reach.
+    int32_t ShowSeconds_ = 0;
 };
 
 // Progress messages of a run.

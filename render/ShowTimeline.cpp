@@ -260,13 +260,13 @@ bool TShowTimeline::Covers(const TTimelineSlide& Slide, TSize Size, double Stage
 TVideoClock::TVideoClock(double Total, const TShowEnding& Ending, double FramesPerSecond)
     : Total_(std::max(0.0, Total)), Step_(1000 / FramesPerSecond) {
     // The player's clock reaches the end on the first frame whose time is not below it; that frame
-    // already shows the next round.
+    // already shows the next round, or nothing more when the show stops.
     PerRound_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(Total_ / Step_ - 1e-9)));
     Rounds_ = Ending.Endless ? 1 : 1 + std::max(0, Ending.Replays);
-    FrameCount_ = PerRound_ * Rounds_ + 1;
+    FrameCount_ = PerRound_ * Rounds_;
 }
 
 double TVideoClock::ShowTime(int64_t Frame) const {
-    if (Frame >= PerRound_ * Rounds_) return Total_;
+    if (Frame >= FrameCount_) return Total_;
     return static_cast<double>(Frame % PerRound_) * Step_;
 }

@@ -139,7 +139,7 @@ class TShowTimeline {
 
 // The frames of a video of the show at a frame rate: the show's time of each frame, rounds of replays
 // included. Each round lasts the frames the player needs to reach the end (its clock moves 1000 / fps ms a
-// frame); the video ends on the last picture, after one round of an endless show.
+// frame), so that a video lasts the show's length times its rounds; an endless show plays one round.
 class TVideoClock {
   public:
     TVideoClock(double Total, const TShowEnding& Ending, double FramesPerSecond);

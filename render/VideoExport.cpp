@@ -34,7 +34,8 @@ TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Asked, cons
                          const TVideoProgress& Progress) {
     TVideoResult Result;
     TVideoFormat Format = Asked;
-    const TVideoClock Clock(Show.Timeline.Total(), Show.Timeline.Ending(), Format.FramesPerSecond);
+    const TVideoClock Clock(Show.Length >= 0 ? Show.Length : Show.Timeline.Total(), Show.Timeline.Ending(),
+                            Format.FramesPerSecond);
     const int Rate = Format.SampleRate;
     const auto SampleAt = [&](double Ms) { return static_cast<int64_t>(std::llround(Ms * Rate / 1000)); };
 

@@ -30,6 +30,8 @@ struct TVideoShow {
     TSlideArtwork& Artwork;
     QColor Background;
     std::vector<std::string> SoundFiles;  // by the number of each sound's export name
+    // How long one round of the show lasts (ms); below 0, until the timeline's end.
+    double Length = -1;
 };
 
 // Done and total frames; false stops the export.

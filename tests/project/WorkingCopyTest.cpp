@@ -105,6 +105,7 @@ TEST(WorkingCopy, IsReducedNeverEnlargedAndCentredWithHalvesToEven) {
             EXPECT_TRUE(Near(P, C.X + C.W / 2, C.Y + C.H, Blue));
         }
         EXPECT_EQ(Tool.PictureSize(Target).Width, 640);
+        EXPECT_EQ(Tool.PictureArea(Source, 640, 480, 0), (TPictureRect{C.X, C.Y, C.W, C.H}));
     }
     // progressive JPEG: a progressive frame header (SOF2) and no baseline one
     const std::string Bytes = ReadFile(Temp / "copy.jpg");
@@ -143,6 +144,8 @@ TEST(WorkingCopy, RotatesAfterTheExifOrientation) {
         Tool.MakeWorkingCopy(Temp / C.Source, Temp / "copy.jpg", 640, 480, 95, C.Angle, 0);
         const TPicture P = ReadPicture(Temp / "copy.jpg");
         ASSERT_EQ(P.W, 640);
+        const TPictureRect Portrait{270, 140, 100, 200}, Landscape{220, 190, 200, 100};
+        EXPECT_EQ(Tool.PictureArea(Temp / C.Source, 640, 480, C.Angle), C.Portrait ? Portrait : Landscape);
         if (C.Portrait) {  // 100 x 200 at (270, 140)
             EXPECT_TRUE(Near(P, 320, 180, C.LeftOrTop));
             EXPECT_TRUE(Near(P, 320, 300, C.RightOrBottom));
@@ -239,6 +242,7 @@ TEST(WorkingCopy, DrawingsAreDrawnFittedTurnedAndCentred) {
         ASSERT_EQ(P.W, 640);
         ASSERT_EQ(P.H, 480);
         EXPECT_TRUE(Near(P, C.X + 4, C.Y + 4, C.TopLeft));
+        EXPECT_EQ(Tool.PictureArea(Source, 640, 480, C.Angle), (TPictureRect{C.X, C.Y, C.W, C.H}));
         if (C.X > 0) {
             EXPECT_TRUE(Near(P, C.X - 4, C.Y + C.H / 2, Blue));
         }
@@ -250,6 +254,7 @@ TEST(WorkingCopy, DrawingsAreDrawnFittedTurnedAndCentred) {
     const std::string Broken = Temp / "broken.wmf";
     TMemoryStream(std::vector<uint8_t>(40, 1)).SaveToFile(Broken);
     EXPECT_EQ(Tool.PictureSize(Broken).Width, 0);
+    EXPECT_EQ(Tool.PictureArea(Broken, 64, 48, 0), (TPictureRect{0, 0, 64, 48}));
     try {
         Tool.MakeWorkingCopy(Broken, Temp / "copy.jpg", 64, 48, 90, 0, 0);
         FAIL() << "a broken drawing makes no copy";

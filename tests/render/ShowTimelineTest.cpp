@@ -156,24 +156,26 @@ TEST(ShowTimeline, SoundPlaysAreInTheOrderTheyStart) {
     EXPECT_EQ(T.SoundPlays()[1].Duration, 1000);
 }
 
-TEST(VideoClock, RoundsLastTheFramesThePlayerTakesAndTheVideoEndsOnTheLastPicture) {
+TEST(VideoClock, RoundsLastTheFramesThePlayerTakesAndTheVideoLastsItsRounds) {
     struct Case {
         double Total;
         TShowEnding Ending;
         double Fps;
         int64_t PerRound, Frames;
     } Cases[] = {
-        {1000, {}, 25, 25, 26},          // stop: one round and the last picture
-        {1000, {true, 0}, 25, 25, 26},   // endless: one round
-        {1000, {false, 2}, 25, 25, 76},  // two replays: three rounds
-        {1010, {}, 25, 26, 27},          // a round ends on the first frame not before the end
-        {0, {}, 30, 1, 2},
+        {1000, {}, 25, 25, 25},          // stop: one round, as long as the show
+        {1000, {true, 0}, 25, 25, 25},   // endless: one round
+        {1000, {false, 2}, 25, 25, 75},  // two replays: three rounds
+        {1010, {}, 25, 26, 26},          // a round ends on the first frame not before the end
+        {18000, {}, 1, 18, 18},          // 18 s at 1 frame a second
+        {0, {}, 30, 1, 1},
     };
     for (const Case& C : Cases) {
         const TVideoClock Clock(C.Total, C.Ending, C.Fps);
         EXPECT_EQ(Clock.FramesPerRound(), C.PerRound) << C.Total;
         EXPECT_EQ(Clock.FrameCount(), C.Frames) << C.Total;
-        EXPECT_DOUBLE_EQ(Clock.ShowTime(Clock.FrameCount() - 1), C.Total);
+        // the last frame is the last one the player shows before the end
+        EXPECT_DOUBLE_EQ(Clock.ShowTime(Clock.FrameCount() - 1), (C.PerRound - 1) * 1000 / C.Fps) << C.Total;
     }
     const TVideoClock Replayed(1000, {false, 1}, 25);
     EXPECT_DOUBLE_EQ(Replayed.ShowTime(24), 960);

@@ -154,13 +154,13 @@ TEST_F(VideoExportTest, TheVideoHasTheFormatAskedTheRenderersFramesAndTheMusicOn
     std::vector<int64_t> Progress;
     const TVideoResult R = ExportVideo(Video(), Format, File, [&](int64_t Frame, int64_t Frames) {
         Progress.push_back(Frame);
-        EXPECT_EQ(Frames, 151);
+        EXPECT_EQ(Frames, 150);
         return true;
     });
     EXPECT_TRUE(R.Warnings.empty());
-    EXPECT_EQ(R.Frames, 151);  // 6 s at 25 frames a second and the last picture
-    ASSERT_EQ(Progress.size(), 152u);
-    EXPECT_EQ(Progress.back(), 151);
+    EXPECT_EQ(R.Frames, 150);  // 6 s at 25 frames a second
+    ASSERT_EQ(Progress.size(), 151u);
+    EXPECT_EQ(Progress.back(), 150);
 
     const std::string Probe = OutputOf(
         "ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt,r_frame_rate,"
@@ -171,7 +171,7 @@ TEST_F(VideoExportTest, TheVideoHasTheFormatAskedTheRenderersFramesAndTheMusicOn
         EXPECT_NE(Probe.find(Expected), std::string::npos) << Expected << " in\n" << Probe;
     const size_t At = Probe.find("duration=");
     ASSERT_NE(At, std::string::npos);
-    EXPECT_NEAR(std::stod(Probe.substr(At + 9)), 6.04, 0.05);
+    EXPECT_NEAR(std::stod(Probe.substr(At + 9)), 6.0, 0.03);
     // The index stands before the media data, so that the video plays while it downloads.
     const std::string Head = OutputOf("head -c 4096 " + Quoted(File));
     EXPECT_LT(Head.find("moov"), Head.find("mdat"));
@@ -226,7 +226,7 @@ TEST_F(VideoExportTest, ReplaysAreRoundsOfTheShowWithTheirMusic) {
     TVideoFormat Format;
     Format.Width = 160, Format.Height = 120, Format.FramesPerSecond = 10;
     const TVideoResult R = ExportVideo(Video({false, 1}), Format, PathOf("twice.mp4"));
-    EXPECT_EQ(R.Frames, 121);
+    EXPECT_EQ(R.Frames, 120);
     const std::string Pcm = OutputOf("ffmpeg -nostdin -v error -i " + Quoted(PathOf("twice.mp4")) +
                                      " -f f32le -ac 1 -ar 44100 -");
     // The clicks of the second round come 6 s after those of the first.

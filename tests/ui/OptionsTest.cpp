@@ -409,6 +409,32 @@ TEST_F(WorkingCopies, AConfirmedSizeRefreshesAndRebuildsAndACancelDoesNothing) {
     EXPECT_EQ(Copy(2).size(), QSize(800, 600));
 }
 
+// A text placed on a portrait photo at 640 x 480 (the photo 360 x 480 between bars) stays on its spot of the
+// photo, at its size relative to it, when the stage becomes 1280 x 720 (the photo 540 x 720).
+TEST_F(WorkingCopies, ANewStageSizeKeepsTextsOnTheirSpotOfThePhoto) {
+    Open();
+    AddPhotos({Box.Picture("portrait.jpg", Qt::red, {600, 800})});
+    TSlideImageData& Photo = Form->Project().Entry(0);
+    TTextData Text;
+    Text.Text = "face";
+    Text.FontSize = 20;
+    Text.Left = 140 + 90;  // a quarter across the photo, a quarter down
+    Text.Top = 120;
+    Photo.TextDataList = {Text};
+    Form->Project().SetModified(false);
+
+    RunWithSize("1280", "720", {"btnOK"});
+    ASSERT_EQ(Copy(0).size(), QSize(1280, 720));
+    ASSERT_EQ(Photo.TextDataList.size(), 1u);
+    EXPECT_EQ(Photo.TextDataList[0].Left, 370 + 135);
+    EXPECT_EQ(Photo.TextDataList[0].Top, 180);
+    EXPECT_EQ(Photo.TextDataList[0].FontSize, 30);
+    EXPECT_TRUE(Form->Project().Modified()) << "the places changed and must be saved";
+    // on the photo, not on the bar beside it
+    EXPECT_GT(QColor(Copy(0).pixel(Photo.TextDataList[0].Left, Photo.TextDataList[0].Top)).red(), 200);
+    EXPECT_LT(qGray(Copy(0).pixel(360, 180)), 20);
+}
+
 // "&Apply" writes the files, which publishing reads: the working copies must not stay at the old size when
 // the dialog is then cancelled.
 TEST_F(WorkingCopies, ApplyThenCancelStillBringsThemToTheWrittenSize) {
