@@ -1,11 +1,12 @@
 #include "FlashSound.h"
 
 #include "FlashSprite.h"
+#include "MovieMusic.h"
 #include "SWFTags.h"
 
 TFlashSound::TFlashSound(TFlashMovie* Owner, const std::string& FileName) : FileName_(FileName) {
     Owner_ = Owner;
-    Reader_ = std::make_shared<const TWaveReader>(FileName);
+    Reader_ = ReadMovieMusic(FileName);
     Data_ = std::make_unique<TSoundData>(*Reader_);
 }
 
@@ -35,7 +36,7 @@ std::unique_ptr<TBasedSWFObject> TFlashSound::Clone() const {
 }
 
 void TFlashSound::LoadFromFile(const std::string& FileName) {
-    auto Reader = std::make_shared<const TWaveReader>(FileName);
+    auto Reader = ReadMovieMusic(FileName);
     auto Data = std::make_unique<TSoundData>(*Reader);
     Data->SetADPCMBits(ADPCMBits());
     Data->SeekSamples = SeekSamples();

@@ -1,5 +1,5 @@
-// A sound character: an MP3 or WAV file written as a DefineSound event sound, or streamed by a timeline as
-// SoundStreamHead2 and one SoundStreamBlock per frame.
+// A sound character: a music file (MP3 and WAV as they are, others decoded) written as a DefineSound event
+// sound, or streamed by a timeline as SoundStreamHead2 and one SoundStreamBlock per frame.
 #pragma once
 
 #include <algorithm>

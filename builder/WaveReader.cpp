@@ -40,6 +40,28 @@ TWaveReader::TWaveReader(std::vector<uint8_t> Bytes, bool MP3) : File_(std::move
     Load(MP3);
 }
 
+TWaveReader::TWaveReader(const std::string& FileName, const TDecodedPCM& PCM) : FileName(FileName) {
+    const size_t Frames = PCM.Channels > 0 ? PCM.Samples.size() / PCM.Channels : 0;
+    if (Frames == 0 || Frames > UINT32_MAX || PCM.SampleRate == 0) return;
+    std::vector<uint8_t> Bytes(2 * Frames * PCM.Channels);
+    for (size_t i = 0; i < Bytes.size() / 2; ++i) {
+        const auto V = static_cast<uint16_t>(PCM.Samples[i]);
+        Bytes[2 * i] = static_cast<uint8_t>(V & 0xFF);
+        Bytes[2 * i + 1] = static_cast<uint8_t>(V >> 8);
+    }
+    File_ = TMemoryStream(std::move(Bytes));
+    Kind = TSoundKind::PCM;
+    Format.FormatTag = FormatPCM;
+    Format.Channels = PCM.Channels;
+    Format.SamplesPerSec = PCM.SampleRate;
+    Format.BitsPerSample = 16;
+    Format.BlockAlign = static_cast<uint16_t>(2 * PCM.Channels);
+    Format.AvgBytesPerSec = PCM.SampleRate * Format.BlockAlign;
+    SampleCount = static_cast<uint32_t>(Frames);
+    DataSize = File_.Size();
+    Duration = double(SampleCount) / PCM.SampleRate;
+}
+
 const uint8_t* TWaveReader::FrameBytes(const TMP3FrameInfo& Frame) const {
     return File_.Memory() + MPEGBase_ + MPEG->ID3v2.Size() + Frame.Position;
 }

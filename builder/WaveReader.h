@@ -13,6 +13,13 @@
 
 enum class TSoundKind { None, PCM, MSADPCM, MP3 };
 
+// 16-bit sound decoded elsewhere, interleaved.
+struct TDecodedPCM {
+    std::vector<int16_t> Samples;
+    uint16_t Channels = 0;
+    uint32_t SampleRate = 0;
+};
+
 // The WAVE format block of the "fmt " chunk.
 struct TWaveFormat {
     uint16_t FormatTag = 0, Channels = 0;
@@ -30,6 +37,8 @@ class TWaveReader {
     explicit TWaveReader(const std::string& FileName);
     // A sound file held in memory; MP3 picks the MP3 parser, else the WAV parser.
     TWaveReader(std::vector<uint8_t> Bytes, bool MP3);
+    // Decoded samples read as a 16-bit PCM WAV of them would be; no samples leave the reader empty.
+    TWaveReader(const std::string& FileName, const TDecodedPCM& PCM);
 
     std::string FileName;
     TSoundKind Kind = TSoundKind::None;

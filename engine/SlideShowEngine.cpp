@@ -223,7 +223,7 @@ TSSSound* TSlideShowEngine::AddSound(const std::string& FileName) {
     // The sound reader leaves a file it cannot read empty; a show would play silence in its place.
     if (Character->IsEmpty())
         throw ESWFError("The sound \"" + FileName +
-                        "\" cannot be read: it is no MP3 or WAV file the movie can hold");
+                        "\" cannot be read: it is no music file the movie can hold");
     Movie_->ExportAssets("Sound" + std::to_string(P->Index), Character->CharacterID());
     return P;
 }

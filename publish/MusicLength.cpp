@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "WaveReader.h"
+#include "MovieMusic.h"
 
-std::string MusicLengthText(const std::string& FileName) {
+std::string MusicLengthText(const std::string& FileName, std::string* Problem) {
     double Seconds = 0;
     try {
-        const TWaveReader Reader(FileName);
-        if (!Reader.IsEmpty()) Seconds = Reader.Duration;
-    } catch (const std::exception&) {
+        Seconds = MusicSeconds(FileName, Problem);
+    } catch (const std::exception& E) {
+        if (Problem) *Problem = E.what();
         Seconds = 0;
     }
     if (!(Seconds > 0) || Seconds > 1e7) return "00:00";

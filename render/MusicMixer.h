@@ -9,25 +9,7 @@
 #include <string>
 #include <vector>
 
-// One music file read from its start as 32-bit float stereo samples at a given rate.
-class TMusicDecoder {
-  public:
-    // Raises ESWFError naming the file when it cannot be opened or holds no audio that can be decoded.
-    TMusicDecoder(const std::string& FileName, int SampleRate);
-    ~TMusicDecoder();
-    TMusicDecoder(const TMusicDecoder&) = delete;
-    TMusicDecoder& operator=(const TMusicDecoder&) = delete;
-
-    // Up to Frames stereo frames into Out (interleaved); fewer at the end, 0 once the file is over.
-    int Read(float* Out, int Frames);
-    // Passes over Frames frames; false when the file ends first.
-    bool Skip(int64_t Frames);
-
-  private:
-    bool Refill();
-    struct TState;
-    std::unique_ptr<TState> S_;
-};
+#include "MusicDecoder.h"
 
 class TMusicMixer {
   public:

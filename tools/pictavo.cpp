@@ -23,6 +23,7 @@
 #include "Interrupt.h"
 #include "Metafile.h"
 #include "MetafilePainter.h"
+#include "MusicFiles.h"
 #include "MusicLength.h"
 #include "Project.h"
 #include "SlideShowEngine.h"
@@ -42,7 +43,8 @@ const char* const Usage =
     "Usage:\n"
     "  pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]\n"
     "      a project of the pictures in the order given, with the settings' durations and random\n"
-    "      transitions; MP3 and WAV files among them, and those after --music, are its music.\n"
+    "      transitions; music files among them (MP3, WAV, FLAC, OGG, OGA, OPUS, M4A, AAC, WMA), and\n"
+    "      those after --music, are its music.\n"
     "      --force replaces an existing project file. Files that cannot be read are named and left\n"
     "      out; the project is still written, and the exit status is 1.\n"
     "  pictavo publish PROJECT.pvs --type html|swf|exe|mp4 --out FOLDER [--name NAME] [--title TITLE]\n"
@@ -127,15 +129,30 @@ class TTerminalWindow : public TProjectWindow {
     }
     TSaveAnswer AskSaveChanges(const std::string&) override { return TSaveAnswer::No; }
     std::string AskProjectFileName() override { return ProjectFileName; }
+    // The length and, when it has none, the reason of a music file; measured once, since the project asks
+    // again when the music is added.
+    struct TMeasuredMusic {
+        std::string File, Length, Problem;
+    };
+    const TMeasuredMusic& MeasureMusic(const std::string& FileName) {
+        if (Measured_.File != FileName || Measured_.Length.empty()) {
+            Measured_ = {FileName, "", ""};
+            Measured_.Length = MusicLengthText(FileName, &Measured_.Problem);
+        }
+        return Measured_;
+    }
     std::string MusicLength(const std::string& FileName) override {
-        std::string Length = MusicLengthText(FileName);
+        const TMeasuredMusic& M = MeasureMusic(FileName);
         // Such music is left out of the movie without a word; the terminal says so once.
-        if (Length == "00:00")
+        if (M.Length == "00:00")
             ShowMessage(
                 "The length of the music below cannot be read; it is left out of the movie.\r\n" + FileName,
                 TMessageKind::Warning);
-        return Length;
+        return M.Length;
     }
+
+  private:
+    TMeasuredMusic Measured_;
 };
 
 // A work folder of this run alone, so that runs side by side never share working copies; removed at the end.
@@ -162,8 +179,7 @@ class TPrivateWorkFolder {
 };
 
 bool IsMusicFile(const std::string& Path) {
-    const std::string Ext = UpperCase(fs::path(Path).extension().string());
-    return Ext == ".MP3" || Ext == ".WAV";
+    return IsMusicFileName(Path);
 }
 
 bool FileExists(const std::string& Path) {
@@ -293,7 +309,16 @@ int NewProject(const TArguments& Args) {
             Left.push_back(File + ": not found");
             continue;
         }
-        Project.AddMusic(AbsolutePath(File));
+        const std::string Source = AbsolutePath(File);
+        // Music that gives no sound is named with its reason and left out, as pictures are.
+        if (const std::string& Problem = Window.MeasureMusic(Source).Problem; !Problem.empty()) {
+            Window.ShowMessage("The background music file below cannot be read: " + Problem +
+                                   ". It can not be loaded in this project.\r\n\r\n" + File,
+                               TMessageKind::Warning);
+            Left.push_back(File + ": " + Problem);
+            continue;
+        }
+        Project.AddMusic(Source);
     }
     CheckInterrupt();
     if (Project.PhotoCount() == 0) {

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "MainForm.h"
+#include "MusicFiles.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "strip/SlideStrip.h"
@@ -37,6 +38,16 @@ QString PhotoFilter() {
         Filters << QString("%1 (%2)").arg(G[0], Patterns.join(' '));
     }
     return Filters.join(";;");
+}
+
+// The music dialog's filter: every music extension in lower, upper and capitalised case.
+QString MusicFilter() {
+    QStringList Patterns;
+    for (const std::string& E : MusicExtensions()) {
+        const QString Upper = QString::fromStdString(E.substr(1)), Lower = Upper.toLower();
+        Patterns << "*." + Lower << "*." + Upper << "*." + Upper.left(1) + Lower.mid(1);
+    }
+    return QString("Music files (%1)").arg(Patterns.join(' '));
 }
 
 std::string FolderOf(const std::string& Path) {
@@ -139,9 +150,8 @@ void TMainForm::AddMusic() {
 void TMainForm::AddMusicWithDialog() {
     const TRememberedFolders Folders =
         TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
-    const QStringList Chosen =
-        Dialogs_->OpenFiles(tr("Add Background Music"), QString::fromStdString(Folders.LastMusicPath),
-                            "Music files (*.mp3 *.MP3 *.wav *.WAV *.Mp3 *.Wav)");
+    const QStringList Chosen = Dialogs_->OpenFiles(
+        tr("Add Background Music"), QString::fromStdString(Folders.LastMusicPath), MusicFilter());
     if (Chosen.isEmpty()) return;
     std::string Last;
     Guarded([&] {

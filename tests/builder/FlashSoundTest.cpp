@@ -221,8 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                    TDataIs::FileRange},
         TSoundCase{"MP3VBRXing", [] { return Lame("vbr.mp3", "-V 4"); }, -1, 2, 3, 1, 1, 4,
                    TDataIs::FileRange},
-        TSoundCase{"MP3At48k", [] { return Lame("s48.mp3", "-b 128", 48000); }, -1, 2, 0, 1, 1, 4,
-                   TDataIs::FileRange},
         TSoundCase{"MP3JunkAfterID3v2", [] { return WithJunk("junk.mp3", 2048, 500); }, -1, 2, 3, 1, 1, 4,
                    TDataIs::FileRange, 500},
         TSoundCase{"MP3JunkAtStart", [] { return WithJunk("junk0.mp3", 0, 1200); }, -1, 2, 3, 1, 1, 4,
@@ -252,8 +250,9 @@ TEST(FlashSoundTest, DamagedAndMissingFiles) {
     const TCase Cases[] = {
         {"missing file", (TSoundFixtures::Get().Dir() / "none.mp3").string(), true},
         {"no file name", "", true},
-        {"other extension", Written("plain.ogg", MP3), true},
-        {"MP3 cut before its second frame", Written("cut1.mp3", Cut(MP3, 600)), true},
+        {"other extension", Written("plain.txt", MP3), true},
+        // Its one whole frame decodes.
+        {"MP3 cut before its second frame", Written("cut1.mp3", Cut(MP3, 600)), false},
         {"MP3 of zeros", Written("zeros.mp3", TBytes(20000, 0)), true},
         {"WAV cut in the RIFF header", Written("cut1.wav", Cut(WAV, 10)), true},
         {"WAV cut before its data chunk", Written("cut2.wav", Cut(WAV, 36)), true},

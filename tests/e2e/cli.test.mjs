@@ -235,3 +235,21 @@ test('Ctrl+C or SIGTERM stops a publish, removes what the run made and keeps wha
         assert.deepEqual(leftIn(tmp), [], 'the working copies and the video folder are gone');
     }
 });
+
+test('pictavo new names music that gives no sound with its reason, keeps the rest, and exits 1', () => {
+    const first = picture('photo.jpg', 'red-blue');
+    copyFileSync(picture('picture.png', 'white-black'), file('song.mp3'));
+    execFileSync('sox', ['-n', '-r', '48000', '-c', '2', '-b', '24', file('tune.wav'), 'synth', '3', 'sine', '440']);
+    execFileSync('sox', ['-n', '-r', '44100', '-c', '1', file('tune.flac'), 'synth', '2', 'sine', '440']);
+    const project = file('music.pvs');
+
+    const r = run(['new', project, first, file('song.mp3'), file('tune.flac'), '--music', file('tune.wav')]);
+    assert.equal(r.status, 1, r.stderr);
+    assert.equal(r.stdout.trim(), project, 'the project was written');
+    const text = readFileSync(project, 'latin1');
+    assert.match(text, /BgMusicCount=2\r\n/);
+    const music = [...text.matchAll(/\[BackgroundMusic\d+\]\r\nFileName=(.*)\r\n/g)].map((m) => m[1]);
+    assert.deepEqual(music, [file('tune.wav'), file('tune.flac')]);
+    assert.ok(r.stderr.includes(`  ${file('song.mp3')}: no sound that can be decoded\n`), r.stderr);
+    assert.match(r.stderr, /1 file was left out:/);
+});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "../builder/SoundFixtures.h"
 #include "PublishFixture.h"
@@ -27,6 +28,21 @@ TEST(MusicLengthText, MinutesAndSecondsOfAWaveFile) {
     for (const auto& [File, Text] : Cases) EXPECT_EQ(MusicLengthText(File), Text) << File;
     // The text the music line shows is the one publishing reads back.
     EXPECT_EQ(ParseMusicLength(MusicLengthText(Temp / "long.wav")), 62000);
+}
+
+// Music the movie's own readers do not take is as long as it decodes to; music that gives no sound says why.
+TEST(MusicLengthText, DecodedMusicAndItsProblems) {
+    TSoundFixtures& F = TSoundFixtures::Get();
+    const std::string Deep = F.Make("deep.wav", "sox -n -r 96000 -c 6 -b 24 {out} synth 3.4 sine 440");
+    const std::string Flac = F.Make("long.flac", "sox -n -r 48000 -c 1 {out} synth 75.6 sine 440");
+    const std::string Picture = F.Make("picture.mp3", "convert -size 8x8 xc:red png:{out}");
+    const std::tuple<std::string, const char*, bool> Cases[] = {
+        {Deep, "00:03", false}, {Flac, "01:16", false}, {Picture, "00:00", true}};
+    for (const auto& [File, Text, Refused] : Cases) {
+        std::string Problem = "unset";
+        EXPECT_EQ(MusicLengthText(File, &Problem), Text) << File;
+        EXPECT_EQ(Problem.empty(), !Refused) << File << ": " << Problem;
+    }
 }
 
 // An MP3 cut short keeps the header that counts the frames of the whole file (60 s): the music line and the

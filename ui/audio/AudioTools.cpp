@@ -10,8 +10,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <filesystem>
 
+#include "MovieMusic.h"
 #include "MusicLength.h"
-#include "WaveReader.h"
 #include "forms/UserDialogs.h"
 
 namespace {
@@ -48,9 +48,10 @@ void TAudioTools::Play(const QString& FileName) {
     const std::string Bytes = QFile::encodeName(FileName).toStdString();
     Check_->setFuture(QtConcurrent::run([Bytes] {
         TCheck Result;
-        const TWaveReader Reader(Bytes);
-        Result.Readable = !Reader.IsEmpty();
-        Result.LengthMs = static_cast<qint64>(Reader.Duration * 1000);
+        std::string Problem;
+        const double Seconds = MusicSeconds(Bytes, &Problem);
+        Result.Readable = Problem.empty();
+        Result.LengthMs = static_cast<qint64>(Seconds * 1000);
         return Result;
     }));
 }
@@ -171,11 +172,10 @@ void TAudioTools::ShowStatus(const QString& Text) {
 }
 
 std::string TAudioTools::MusicLength(const std::string& FileName, TUserDialogs& Dialogs) {
-    const std::string Text = MusicLengthText(FileName);
+    std::string Problem;
+    const std::string Text = MusicLengthText(FileName, &Problem);
     std::error_code Error;
-    // the reader is asked again only when the length could not be had
-    if (Text == "00:00" && std::filesystem::is_regular_file(FileName, Error) &&
-        TWaveReader(FileName).IsEmpty())
+    if (!Problem.empty() && std::filesystem::is_regular_file(FileName, Error))
         Dialogs.Message("Pictavo encountered an unknown error.\nPlease check your audio file!",
                         TMessageIcon::Error);
     return Text;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "MetafilePainter.h"
+#include "MusicFiles.h"
 #include "Settings.h"
 #include "Stream.h"
 
@@ -51,16 +52,16 @@ struct TVipsRef {
 }  // namespace
 
 bool IsListedFile(const std::string& Name) {
-    static const std::array<const char*, 23> Listed = {
-        ".JPG", ".JPEG", ".BMP", ".GIF", ".WMF", ".PNG", ".PSD", ".TIF",  ".TIFF", ".EMF", ".TGA", ".PXM",
-        ".J2K", ".JP2",  ".HDP", ".DCX", ".PBM", ".PGM", ".PPM", ".WBMP", ".PCX",  ".MP3", ".WAV"};
+    static const std::array<const char*, 21> Pictures = {
+        ".JPG", ".JPEG", ".BMP", ".GIF", ".WMF", ".PNG", ".PSD", ".TIF", ".TIFF", ".EMF", ".TGA",
+        ".PXM", ".J2K",  ".JP2", ".HDP", ".DCX", ".PBM", ".PGM", ".PPM", ".WBMP", ".PCX"};
     const std::string E = Extension(Name);
-    return std::find_if(Listed.begin(), Listed.end(), [&](const char* L) { return E == L; }) != Listed.end();
+    return IsMusicFile(Name) || std::find_if(Pictures.begin(), Pictures.end(),
+                                             [&](const char* L) { return E == L; }) != Pictures.end();
 }
 
 bool IsMusicFile(const std::string& Name) {
-    const std::string E = Extension(Name);
-    return E == ".MP3" || E == ".WAV";
+    return IsMusicFileName(Name);
 }
 
 bool IsMetafile(const std::string& Name) {

@@ -16,7 +16,7 @@ inline constexpr int64_t MaxPixels = 200'000'000;
 
 // Whether the photo list shows a file of this name (its extension, in any case, is a picture or music one).
 bool IsListedFile(const std::string& Name);
-// ".MP3" and ".WAV" in any case.
+// The music extensions (MP3, WAV and the kinds that are decoded) in any case.
 bool IsMusicFile(const std::string& Name);
 // ".EMF" and ".WMF" in any case.
 bool IsMetafile(const std::string& Name);

@@ -37,6 +37,11 @@ export const KNOWN_NOISE = [
             'frames it skipped, and the player notes it and plays on from the next frame',
     },
     {
+        text: /^The ScriptProcessorNode is deprecated\. Use AudioWorkletNode instead\. \(https:\/\/bit\.ly\/audio-worklet\)$/,
+        why: 'a movie loaded with recordAudio is recorded through a ScriptProcessorNode of the test page\'s own, ' +
+            'which Chromium notes once',
+    },
+    {
         text: /^(Construction of AudioBufferSourceNode is not useful when context is closed|Connecting nodes after the context has been closed is not useful)\.$/,
         when: 'teardown',
         why: 'a removed player\'s last frame still schedules its sounds on the audio context it has just closed',

@@ -37,7 +37,20 @@ const PAGE = `<!doctype html>
   const contexts = [], decodes = new Set();
   const Base = window.AudioContext;
   window.AudioContext = class extends Base {
-    constructor(...args) { super(...args); contexts.push(this); }
+    constructor(...args) {
+      super(...args);
+      contexts.push(this);
+      // A movie loaded with recordAudio plays through a bus that also copies its first channel to the page.
+      const record = window.pictavoRecording;
+      if (!record) return;
+      const out = super.destination, bus = this.createGain(), tap = this.createScriptProcessor(4096, 2, 1);
+      bus.connect(out);
+      bus.connect(tap);
+      tap.connect(out);
+      tap.onaudioprocess = (e) => record.chunks.push(Array.from(e.inputBuffer.getChannelData(0)));
+      record.rate = this.sampleRate;
+      Object.defineProperty(this, 'destination', { value: bus });
+    }
   };
   const decode = Base.prototype.decodeAudioData;
   Base.prototype.decodeAudioData = function (...args) {
@@ -290,6 +303,12 @@ class PlayingMovie {
         return false;
     }
 
+    /** What the player played so far, first channel, when the movie was loaded with recordAudio: {rate, samples}. */
+    async recordedAudio() {
+        const { rate, chunks } = await this.page.evaluate(() => window.pictavoRecording ?? { rate: 0, chunks: [] });
+        return { rate, samples: Float32Array.from(chunks.flat()) };
+    }
+
     async click(x, y) {
         await this.page.mouse.click(x, y);
     }
@@ -302,9 +321,10 @@ class PlayingMovie {
 /**
  * Loads `file` into a Ruffle player of exactly `width` x `height` CSS pixels (device scale 1), waits until it
  * plays and hands a PlayingMovie to `fn`. `options.config` adds Ruffle configuration options;
- * `options.bytesPerSecond` serves the movie that slowly.
+ * `options.bytesPerSecond` serves the movie that slowly; `options.recordAudio` records what the player plays
+ * (see PlayingMovie.recordedAudio).
  */
-export async function withMovie(file, { width, height, config = {}, timeoutMs = 30_000, bytesPerSecond = 0 } = {}, fn) {
+export async function withMovie(file, { width, height, config = {}, timeoutMs = 30_000, bytesPerSecond = 0, recordAudio = false } = {}, fn) {
     if (!width || !height) throw new Error('withMovie needs the movie width and height in pixels');
     const s = await ruffleSession();
     const page = await playerPage(s);
@@ -316,7 +336,8 @@ export async function withMovie(file, { width, height, config = {}, timeoutMs = 
         await page.setViewportSize({ width, height });
         movie.requestedAt = Date.now();
         await page.evaluate(
-            async ({ url, width, height, config }) => {
+            async ({ url, width, height, config, recordAudio }) => {
+                window.pictavoRecording = recordAudio ? { rate: 0, chunks: [] } : null;
                 const player = window.RufflePlayer.newest().createPlayer();
                 player.id = 'player';
                 player.style.width = `${width}px`;
@@ -337,7 +358,7 @@ export async function withMovie(file, { width, height, config = {}, timeoutMs = 
                 api.traceObserver = (text) => window.pictavoTrace(String(text));
                 window.pictavoPlayer = api;
             },
-            { url: s.server.publish(file, bytesPerSecond), width, height, config },
+            { url: s.server.publish(file, bytesPerSecond), width, height, config, recordAudio },
         );
         await page.waitForFunction(() => {
             const p = window.pictavoPlayer;
