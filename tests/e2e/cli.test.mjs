@@ -241,7 +241,7 @@ test('pictavo new names music that gives no sound with its reason, keeps the res
     copyFileSync(picture('picture.png', 'white-black'), file('song.mp3'));
     execFileSync('sox', ['-n', '-r', '48000', '-c', '2', '-b', '24', file('tune.wav'), 'synth', '3', 'sine', '440']);
     execFileSync('sox', ['-n', '-r', '44100', '-c', '1', file('tune.flac'), 'synth', '2', 'sine', '440']);
-    const project = file('music.pvs');
+    const project = file('left-out-music.pvs');
 
     const r = run(['new', project, first, file('song.mp3'), file('tune.flac'), '--music', file('tune.wav')]);
     assert.equal(r.status, 1, r.stderr);
