@@ -87,6 +87,10 @@ class TProjectWindow {
         return {};
     }
 
+    // A picture added to the project is damaged, though what could be read of it was kept; Message names it
+    // and the place of the damage.
+    virtual void PictureDamaged(const std::string& Message) { ShowMessage(Message, TMessageKind::Warning); }
+
     // Notifications for the visual side.
     virtual void ModifiedChanged(bool /*Modified*/) {}
     virtual void ScrollStripToEnd() {}
@@ -117,6 +121,9 @@ class TPictureTool {
                                  uint32_t BackgroundColor) = 0;
     // The size of a picture file; 0 by 0 when it cannot be read.
     virtual TPictureSize PictureSize(const std::string& FileName) = 0;
+    // Where a picture that can be read is damaged (a drawing cut short keeps what comes before the damage);
+    // empty when it is whole or cannot be read at all.
+    virtual std::string PictureDamage(const std::string& /*FileName*/) { return {}; }
     // Copies Existing to Target when Existing is a working copy made from Source as it is now, with these
     // settings, so that a project opened again need not make its copies anew; false when it is not.
     virtual bool ReuseWorkingCopy(const std::string& /*Existing*/, const std::string& /*Source*/,
@@ -172,7 +179,8 @@ class TProject {
     // Strip and music operations.
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle);
-    // A working copy of Source in the work folder, named after ImageCounter, which then counts on.
+    // A working copy of Source in the work folder, named after ImageCounter, which then counts on. A damaged
+    // picture is told to the window (PictureDamaged) and its copy kept.
     std::string NewWorkingCopy(const std::string& Source, int32_t Angle = 0);
     std::string RandomTransition();
     int32_t AppendSlide(const std::string& Copy, const std::string& Source, const std::string& Glyph,

@@ -12,6 +12,8 @@ class TVipsPictureTool : public TPictureTool {
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override;
     TPictureSize PictureSize(const std::string& FileName) override;
+    // Drawings only: a damaged photo is refused when its copy is made.
+    std::string PictureDamage(const std::string& FileName) override;
     bool ReuseWorkingCopy(const std::string& Existing, const std::string& Source, const std::string& Target,
                           int32_t Width, int32_t Height, int32_t Quality, int32_t Angle,
                           uint32_t BackgroundColor) override;
