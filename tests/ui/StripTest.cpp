@@ -252,7 +252,7 @@ TEST_F(StripTest, FilesOfOtherProgramsAddPhotosAndMusicAndNothingElse) {
 }
 
 TEST_F(StripTest, ADamagedDrawingIsAddedAndItsDamageToldInAMessage) {
-    Open();
+    TMainForm& F = Open();
     // A red rectangle whose end record has a size of 0, at byte 188.
     std::vector<uint8_t> Bytes = RedRectangleEMF();
     std::fill_n(Bytes.begin() + 188 + 4, 4, 0);
@@ -263,10 +263,11 @@ TEST_F(StripTest, ADamagedDrawingIsAddedAndItsDamageToldInAMessage) {
     delete Data;
     EXPECT_EQ(Order(), std::vector<std::string>{"cut.emf"});
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_EQ(Dialogs.Messages[0],
-              "The picture below is damaged: record 7, at byte 188, has a size of 0 bytes. What "
-              "could be read of it is kept in this project.\n\n" +
-                  Box.Path("cut.emf"));
+    EXPECT_EQ(
+        Dialogs.Messages[0].toStdString(),
+        "The picture below is damaged: record 7, at byte 188, has a size of 0 bytes. What could be read of "
+        "it is kept in this project.\n\n" +
+            F.Project().Entry(0).OriginalFile);
 }
 
 TEST_F(StripTest, DragsAreAcceptedWhereTheirDropMeansSomething) {
