@@ -106,6 +106,12 @@ test('a damaged drawing is named with the place of the damage, kept as far as it
         assert.equal(r.status, 1, `${c.name}: ${r.stderr}`);
         assert.match(r.stderr, new RegExp(`Warning: The picture below is damaged: ${c.where.source}[^\\n]*\\. What could be read of it is kept in this project\\.\\n\\n${file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\n`), `${c.name}: ${r.stderr}`);
         assert.match(readFileSync(project, 'latin1'), /SlideCount=1\r\n/, `${c.name}: the drawing is in the project`);
+        for (const out of ['damaged.swf', 'damaged.png']) {
+            const v = pictavo('vector', file, '--out', path.join(dir, out), '--size', '64x48');
+            assert.equal(v.status, 1, `vector ${c.name} ${out}: ${v.stderr}`);
+            assert.ok(v.stderr.includes(`Warning: the drawing ${file} is damaged: `), v.stderr);
+            assert.match(v.stderr, c.where);
+        }
     }
     const r = pictavo('new', path.join(dir, 'whole.pvs'), path.join(CORPUS, 'files', 'poi_word_process_diagram.emf'));
     assert.equal(r.status, 0, r.stderr);
