@@ -126,11 +126,27 @@ void TFlashCanvas::DrawMetafile(const TRect& Rect, const TMetafile& Metafile, bo
     Painter_.reset();
     Playback_.reset();
     const auto& Records = Metafile.Records();
-    if (std::none_of(Records.begin(), Records.end(), [](const TMFRecord& R) { return Draws(R.Type); }))
-        return;
+    const bool Drawn =
+        std::any_of(Records.begin(), Records.end(), [](const TMFRecord& R) { return Draws(R.Type); });
+    if (!Drawn && !Paper) return;
 
     const double Width = Stretch ? Rect.Right - Rect.Left : Metafile.Width();
     const double Height = Stretch ? Rect.Bottom - Rect.Top : Metafile.Height();
+    if (Paper) {
+        CheckIDsLeft();
+        const auto Pixels = [](double V) { return static_cast<int32_t>(std::clamp(V, -1e8, 1e8)); };
+        const int32_t Left = Pixels(Rect.Left), Top = Pixels(Rect.Top);
+        const int32_t Right = Pixels(Left + Width), Bottom = Pixels(Top + Height);
+        TFlashShape* Sheet = Movie_.AddRectangle(std::min(Left, Right), std::min(Top, Bottom),
+                                                 std::max(Left, Right), std::max(Top, Bottom));
+        Sheet->AddSolidFill(TSWFRGB(255, 255, 255));
+        RootSprite()->PlaceObject(Sheet, static_cast<uint16_t>(RootSprite()->MaxDepth() + 1));
+        if (!Drawn) {
+            const int Frame = Movie_.CurrentFrame();
+            Movie_.MoveDefinitions(Frame, Frame, Frame);
+            return;
+        }
+    }
     const double ScaleX = Width / Metafile.FrameWidth(), ScaleY = Height / Metafile.FrameHeight();
     // Lines, dashes and hatches are never drawn smaller than a pixel of the movie.
     Pixel_ = std::max(1.0, 1 / std::max(1e-9, std::min(std::abs(ScaleX), std::abs(ScaleY))));

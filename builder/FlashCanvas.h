@@ -22,13 +22,16 @@ class TFlashCanvas : private TMetafileOutput {
     bool RasterFallback = true;
     // Texts carry the outlines of their characters (else they name a font the player must have).
     bool EmbedFonts = true;
+    // Each drawing lies on a white sheet the size of its frame, as viewers of these files show it; one that
+    // paints its own background covers the sheet.
+    bool Paper = false;
 
     explicit TFlashCanvas(TFlashMovie& Owner);
     ~TFlashCanvas() override;
 
     // Draws the metafile into a new sprite: stretched over Rect, or with Stretch false at its own size with
-    // its top left corner at Rect's. A drawing with nothing to draw adds nothing. Raises ESWFError when the
-    // movie's character IDs run out.
+    // its top left corner at Rect's. A drawing with nothing to draw adds nothing but its paper. Raises
+    // ESWFError when the movie's character IDs run out.
     void DrawMetafile(const TRect& Rect, const TMetafile& Metafile, bool Stretch);
     // The sprite of the last drawing (made on first access after DrawMetafile began).
     TFlashSprite* RootSprite();

@@ -499,6 +499,7 @@ void TMetafile::LoadFromBytes(std::vector<uint8_t> Bytes, const std::string& Nam
     Source_ = std::move(Bytes);
     Bytes_.clear();
     Records_.clear();
+    Damage_.clear();
     Header_ = {};
     DualEMFPlus_ = false;
     if (Source_.size() >= 44 && Get32(Source_.data()) == emr::HEADER &&
@@ -530,14 +531,24 @@ void TMetafile::ReadEMF() {
     Header_.DeviceMillimetersY = static_cast<int32_t>(Get32(D + 84));
     // Every record must lie inside the file with a size of whole 32-bit words; the first that does not ends
     // the reading, as does the end-of-file record.
-    for (size_t At = 0; At + 8 <= N;) {
+    size_t At = 0;
+    for (; At + 8 <= N;) {
         const uint32_t Type = Get32(D + At), Size = Get32(D + At + 4);
-        if (Size < 8 || Size % 4 != 0 || Size > N - At) break;
+        if (Size < 8 || Size % 4 != 0 || Size > N - At)
+            return SetDamage(Records_.size() + 1, At, Size, N - At);
         Records_.emplace_back(Type, D + At, Size);
         if (Type == emr::GDICOMMENT && Size >= 16 && Get32(D + At + 12) == EMFPlusMark) DualEMFPlus_ = true;
-        if (Type == emr::EOF_) break;
+        if (Type == emr::EOF_) return;
         At += Size;
     }
+    Damage_ = "the file ends at byte " + std::to_string(N) + " before its end record";
+}
+
+void TMetafile::SetDamage(size_t Record, size_t At, uint64_t Size, size_t Left) {
+    Damage_ = "record " + std::to_string(Record) + ", at byte " + std::to_string(At) + ", " +
+              (Size > Left ? "claims " + std::to_string(Size) + " bytes, more than the " +
+                                 std::to_string(Left) + " left in the file"
+                           : "has a size of " + std::to_string(Size) + " bytes");
 }
 
 void TMetafile::ReadWMF() {
@@ -565,16 +576,23 @@ void TMetafile::ReadWMF() {
         const uint8_t* Params;
         size_t Words;
         uint16_t Function;
+        size_t At;
     };
     std::vector<TRaw> Raw;
-    for (; At + 6 <= N;) {
+    bool Ended = false;
+    for (; At + 6 <= N && !Ended;) {
         const uint32_t Words = Get32(D + At);
         const uint16_t Function = Get16(D + At + 4);
-        if (Words < 3 || Words > (N - At) / 2) break;
-        if (Function == 0) break;
-        Raw.push_back({D + At + 6, Words - 3, Function});
+        if (Words < 3 || Words > (N - At) / 2) {
+            SetDamage(Raw.size() + 1, At, uint64_t{Words} * 2, N - At);
+            break;
+        }
+        Ended = Function == 0;
+        if (!Ended) Raw.push_back({D + At + 6, Words - 3, Function, At});
         At += 2 * size_t{Words};
     }
+    if (!Ended && Damage_.empty())
+        Damage_ = "the file ends at byte " + std::to_string(N) + " before its end record";
 
     if (!Placeable) {
         // Without a placeable header the window the drawing sets up is its box.
@@ -630,11 +648,15 @@ void TMetafile::ReadWMF() {
     C.Emit2(emr::SETVIEWPORTORGEX, Clamp32(Left * PixelsPerUnit), Clamp32(Top * PixelsPerUnit));
     C.Emit2(emr::SETVIEWPORTEXTEX, Clamp32((Right - Left) * PixelsPerUnit),
             Clamp32((Bottom - Top) * PixelsPerUnit));
-    for (const TRaw& R : Raw) {
+    for (size_t i = 0; i < Raw.size(); ++i) {
+        const TRaw& R = Raw[i];
         try {
             C.Convert(TWMFRecord(R.Params, R.Words, R.Function));
         } catch (const EMFRecordError&) {
             // A record whose parameters do not fit its size is left out.
+            if (Damage_.empty())
+                Damage_ = "record " + std::to_string(i + 1) + ", at byte " + std::to_string(R.At) +
+                          ", is too short for what it draws";
         }
     }
     W.Begin(emr::EOF_);

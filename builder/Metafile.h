@@ -147,8 +147,8 @@ struct TMFHeader {
 
 class TMetafile {
   public:
-    // Raises ESWFError naming the file when it cannot be read or is no metafile; a file cut short keeps the
-    // records read up to the cut.
+    // Raises ESWFError naming the file when it cannot be read or is no metafile; a damaged file keeps the
+    // records read up to the damage, and Damage() tells where it is.
     void LoadFromFile(const std::string& FileName);
     void LoadFromBytes(std::vector<uint8_t> Bytes, const std::string& Name);
 
@@ -158,6 +158,9 @@ class TMetafile {
     bool DualEMFPlus() const { return DualEMFPlus_; }
     const TMFHeader& Header() const { return Header_; }
     const std::vector<TMFRecord>& Records() const { return Records_; }
+    // Where the file is damaged, as a clause ("record 3, at byte 120, has a size of 0 bytes"): the first
+    // record that does not fit, or the end of a file that stops before its end record. Empty when whole.
+    const std::string& Damage() const { return Damage_; }
 
     // The picture frame in device units, which the records' coordinates are mapped to.
     double FrameLeft() const { return FrameLeft_; }
@@ -174,7 +177,11 @@ class TMetafile {
     void SetFrame();
     [[noreturn]] void Fail(const std::string& Why) const;
 
+    // Record (counted from 1) at byte At claims Size bytes of the Left that remain.
+    void SetDamage(size_t Record, size_t At, uint64_t Size, size_t Left);
+
     std::string Name_;
+    std::string Damage_;
     std::vector<uint8_t> Source_;  // the file
     std::vector<uint8_t> Bytes_;   // the EMF records: the file itself, or converted from a WMF
     std::vector<TMFRecord> Records_;

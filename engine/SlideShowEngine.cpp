@@ -178,6 +178,8 @@ TSSObject* TSlideShowEngine::AddMovieSlide(const std::string& FileName, bool Fit
 TSSObject* TSlideShowEngine::AddMetafileSlide(const TMetafile& Metafile, int32_t W, int32_t H) {
     TSSObject* Slide = NewSlide();
     TFlashCanvas& Canvas = Movie_->Canvas();
+    // A drawing shows on white paper whatever the stage's colour, as it does in every viewer.
+    Canvas.Paper = true;
     if (W != 0 && H != 0)
         Canvas.DrawMetafile(TRect{0, 0, W, H}, Metafile, true);
     else

@@ -140,6 +140,9 @@ std::string TProject::NewWorkingCopy(const std::string& Source, int32_t Angle) {
     const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
     MakeWorkingCopy(Source, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);
     ++ImageCounter_;
+    if (const std::string Damage = Pictures_.PictureDamage(Source); !Damage.empty())
+        Window_.PictureDamaged("The picture below is damaged: " + Damage +
+                               ". What could be read of it is kept in this project.\r\n\r\n" + Source);
     return Copy;
 }
 

@@ -87,6 +87,10 @@ class TProjectWindow {
         return {};
     }
 
+    // A picture added to the project is damaged, though what could be read of it was kept; Message names it
+    // and the place of the damage.
+    virtual void PictureDamaged(const std::string& Message) { ShowMessage(Message, TMessageKind::Warning); }
+
     // Notifications for the visual side.
     virtual void ModifiedChanged(bool /*Modified*/) {}
     virtual void ScrollStripToEnd() {}
@@ -130,6 +134,9 @@ class TPictureTool {
     // Where Source lands on a working copy of Width by Height turned by Angle. By default the picture's
     // size, turned, reduced to fit and centred; the whole copy when its size cannot be told.
     virtual TPictureRect PictureArea(const std::string& Source, int32_t Width, int32_t Height, int32_t Angle);
+    // Where a picture that can be read is damaged (a drawing cut short keeps what comes before the damage);
+    // empty when it is whole or cannot be read at all.
+    virtual std::string PictureDamage(const std::string& /*FileName*/) { return {}; }
     // Copies Existing to Target when Existing is a working copy made from Source as it is now, with these
     // settings, so that a project opened again need not make its copies anew; false when it is not.
     virtual bool ReuseWorkingCopy(const std::string& /*Existing*/, const std::string& /*Source*/,
@@ -185,7 +192,8 @@ class TProject {
     // Strip and music operations.
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle);
-    // A working copy of Source in the work folder, named after ImageCounter, which then counts on.
+    // A working copy of Source in the work folder, named after ImageCounter, which then counts on. A damaged
+    // picture is told to the window (PictureDamaged) and its copy kept.
     std::string NewWorkingCopy(const std::string& Source, int32_t Angle = 0);
     std::string RandomTransition();
     int32_t AppendSlide(const std::string& Copy, const std::string& Source, const std::string& Glyph,

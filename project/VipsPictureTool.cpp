@@ -73,6 +73,36 @@ void StartVips() {
     });
 }
 
+// A CMYK picture without a profile of its own is shown by image viewers and browsers with each ink taking
+// its share of the light away, red = (1 - cyan) (1 - black), and so on; libvips would convert it through a
+// press profile, which dulls every colour. Pictures with a profile keep libvips' conversion through it.
+void PlainCMYKToSRGB(TVipsImage& Image, const std::string& FileName) {
+    VipsImage* In = Image.Get();
+    const VipsBandFormat Format = vips_image_get_format(In);
+    const int Bands = vips_image_get_bands(In);
+    if (vips_image_get_interpretation(In) != VIPS_INTERPRETATION_CMYK || Bands < 4 ||
+        vips_image_get_typeof(In, VIPS_META_ICC_NAME) != 0 ||
+        (Format != VIPS_FORMAT_UCHAR && Format != VIPS_FORMAT_USHORT))
+        return;
+    const double Full = Format == VIPS_FORMAT_USHORT ? 65535 : 255;
+    TVipsImage Light(FileName), Black(FileName);
+    VipsImage* Out = nullptr;
+    Light.Take(vips_extract_band(In, &Out, 0, "n", 3, nullptr), Out);
+    Light.Take(vips_linear1(Light.Get(), &Out, -1 / Full, 1, nullptr), Out);
+    Black.Take(vips_extract_band(In, &Out, 3, nullptr), Out);
+    Black.Take(vips_linear1(Black.Get(), &Out, -255 / Full, 255, nullptr), Out);
+    Light.Take(vips_multiply(Light.Get(), Black.Get(), &Out, nullptr), Out);
+    if (Bands > 4) {  // the alpha
+        TVipsImage Alpha(FileName);
+        Alpha.Take(vips_extract_band(In, &Out, 4, "n", Bands - 4, nullptr), Out);
+        Alpha.Take(vips_linear1(Alpha.Get(), &Out, 255 / Full, 0, nullptr), Out);
+        Light.Take(vips_bandjoin2(Light.Get(), Alpha.Get(), &Out, nullptr), Out);
+    }
+    Light.Take(vips_round(Light.Get(), &Out, VIPS_OPERATION_ROUND_RINT, nullptr), Out);
+    Light.Take(vips_cast_uchar(Light.Get(), &Out, nullptr), Out);
+    Image.Take(vips_copy(Light.Get(), &Out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr), Out);
+}
+
 // Quarter turns counter-clockwise as the vips angle, which turns clockwise.
 VipsAngle CounterClockwise(int32_t Degrees) {
     switch ((Degrees / 90 % 4 + 4) % 4) {
@@ -170,8 +200,9 @@ bool IsMetafile(const std::string& FileName) {
     return Ext == ".EMF" || Ext == ".WMF";
 }
 
-// A drawing has no pixels of its own: it is drawn through the canvas's picture output at the size it takes
-// in the frame (larger or smaller), turned by the user's rotation, centred on the background colour.
+// A drawing has no pixels of its own: it is drawn through the canvas's picture output on white paper at the
+// size it takes in the frame (larger or smaller), turned by the user's rotation, centred on the background
+// colour.
 void MetafileWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle, uint32_t BackgroundColor) {
     TMetafile Drawing;
@@ -183,7 +214,7 @@ void MetafileWorkingCopy(const std::string& Source, const std::string& Target, i
     const QColor Background(BackgroundColor & 0xFF, BackgroundColor >> 8 & 0xFF,
                             BackgroundColor >> 16 & 0xFF);
     QImage Picture(Fitted, QImage::Format_ARGB32_Premultiplied);
-    Picture.fill(Background);
+    Picture.fill(Qt::white);  // the drawing's paper; the background shows around it
     PaintMetafile(Drawing, Picture, QRectF(0, 0, Fitted.width(), Fitted.height()));
     // Counter-clockwise quarter turns.
     if (Turns) Picture = Picture.transformed(QTransform().rotate(-90.0 * Turns));
@@ -229,6 +260,7 @@ void TVipsPictureTool::MakeWorkingCopy(const std::string& Source, const std::str
     VipsImage* Out = LoadFresh(Source, true, Fitted.LoadShrink);
     Image.Take(!Out, Out);
     Image.Take(vips_autorot(Image.Get(), &Out, nullptr), Out);
+    PlainCMYKToSRGB(Image, Source);
     Image.Take(vips_colourspace(Image.Get(), &Out, VIPS_INTERPRETATION_sRGB, nullptr), Out);
 
     // what is transparent shows the background colour
@@ -278,10 +310,11 @@ std::string WorkingCopyRecipe(const std::string& Source, int32_t Width, int32_t 
     std::error_code Error;
     const auto Size = std::filesystem::file_size(Source, Error);
     const auto Changed = std::filesystem::last_write_time(Source, Error).time_since_epoch().count();
-    return "Pictavo working copy 1\n" + Source + "\n" + std::to_string(Error ? 0 : Size) + " " +
-           std::to_string(Error ? 0 : Changed) + "\n" + std::to_string(Width) + "x" + std::to_string(Height) +
-           " q" + std::to_string(Quality) + " a" + std::to_string((Angle % 360 + 360) % 360) + " b" +
-           std::to_string(BackgroundColor);
+    // Drawings have been drawn on their paper since copies of the second kind: earlier ones are made again.
+    return std::string(IsMetafile(Source) ? "Pictavo working copy 2\n" : "Pictavo working copy 1\n") +
+           Source + "\n" + std::to_string(Error ? 0 : Size) + " " + std::to_string(Error ? 0 : Changed) +
+           "\n" + std::to_string(Width) + "x" + std::to_string(Height) + " q" + std::to_string(Quality) +
+           " a" + std::to_string((Angle % 360 + 360) % 360) + " b" + std::to_string(BackgroundColor);
 }
 
 TJpegHead ReadJpegHead(const std::string& FileName) {
@@ -405,4 +438,15 @@ TPictureSize TVipsPictureTool::PictureSize(const std::string& FileName) {
     const TPictureSize Size{vips_image_get_width(Image), vips_image_get_height(Image)};
     g_object_unref(Image);
     return Size;
+}
+
+std::string TVipsPictureTool::PictureDamage(const std::string& FileName) {
+    if (!IsMetafile(FileName)) return {};
+    TMetafile Drawing;
+    try {
+        Drawing.LoadFromFile(FileName);
+    } catch (const ESWFError&) {
+        return {};
+    }
+    return Drawing.Damage();
 }

@@ -16,6 +16,8 @@ class TVipsPictureTool : public TPictureTool {
     // rounding included; a drawing is fitted, larger or smaller.
     TPictureRect PictureArea(const std::string& Source, int32_t Width, int32_t Height,
                              int32_t Angle) override;
+    // Drawings only: a damaged photo is refused when its copy is made.
+    std::string PictureDamage(const std::string& FileName) override;
     bool ReuseWorkingCopy(const std::string& Existing, const std::string& Source, const std::string& Target,
                           int32_t Width, int32_t Height, int32_t Quality, int32_t Angle,
                           uint32_t BackgroundColor) override;

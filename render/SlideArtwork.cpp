@@ -51,8 +51,8 @@ QImage TFileArtwork::Load(const TPicture& Picture) {
         try {
             TMetafile Drawing;
             Drawing.LoadFromFile(Picture.File);
-            Image = QImage(Picture.DrawingSize, QImage::Format_ARGB32_Premultiplied);
-            Image.fill(Qt::transparent);
+            Image = QImage(Picture.DrawingSize, QImage::Format_RGB32);
+            Image.fill(Qt::white);  // the paper the movie lays under the drawing
             PaintMetafile(Drawing, Image, QRectF(QPointF(0, 0), QSizeF(Picture.DrawingSize)));
         } catch (const ESWFError& E) {
             Report(E.what());

@@ -46,7 +46,8 @@ const char* const Usage =
     "      transitions; music files among them (MP3, WAV, FLAC, OGG, OGA, OPUS, M4A, AAC, WMA), and\n"
     "      those after --music, are its music.\n"
     "      --force replaces an existing project file. Files that cannot be read are named and left\n"
-    "      out; the project is still written, and the exit status is 1.\n"
+    "      out, damaged drawings are named and kept as far as they can be read; the project is still\n"
+    "      written, and the exit status is 1.\n"
     "  pictavo publish PROJECT.pvs --type html|swf|exe|mp4 --out FOLDER [--name NAME] [--title TITLE]\n"
     "                  [--video-size WxH] [--fps N]\n"
     "      html: the movie and a page that plays it; swf: the movie and the HTML code for a page of\n"
@@ -58,6 +59,7 @@ const char* const Usage =
     "      size), shown S seconds each (3 by default) by the player.\n"
     "  pictavo vector DRAWING --out PICTURE.png --size WxH\n"
     "      the drawing as a picture fitted into WxH (each side from 1 to 8192).\n"
+    "      A damaged drawing is named and drawn as far as it can be read, and the exit status is 1.\n"
     "  pictavo [PROJECT.pvs]\n"
     "      the window, with the project open when one is given.\n"
     "  pictavo --help | --version\n"
@@ -114,7 +116,8 @@ class TTerminalProgress {
 class TTerminalWindow : public TProjectWindow {
   public:
     TTerminalProgress Progress;
-    std::string ProjectFileName;  // the answer to the Save dialog
+    std::string ProjectFileName;       // the answer to the Save dialog
+    std::vector<std::string> Damaged;  // the warnings about damaged pictures, in order
 
     // False once a signal has come: the loop skips its remaining items, as on the window's Cancel.
     bool ShowProgress(const std::string& Text, int Percent) override {
@@ -126,6 +129,10 @@ class TTerminalWindow : public TProjectWindow {
     void ShowMessage(const std::string& Text, TMessageKind Kind) override {
         Progress.Hide();
         std::cerr << (Kind == TMessageKind::Warning ? "Warning: " : "") << ForTerminal(Text) << '\n';
+    }
+    void PictureDamaged(const std::string& Message) override {
+        ShowMessage(Message, TMessageKind::Warning);
+        Damaged.push_back(Message);
     }
     TSaveAnswer AskSaveChanges(const std::string&) override { return TSaveAnswer::No; }
     std::string AskProjectFileName() override { return ProjectFileName; }
@@ -330,7 +337,10 @@ int NewProject(const TArguments& Args) {
     std::cerr << "A project of " << Project.PhotoCount() << " photo" << (Project.PhotoCount() == 1 ? "" : "s")
               << " and " << Project.MusicList().size() << " music file"
               << (Project.MusicList().size() == 1 ? "" : "s") << " was saved.\n";
-    if (Left.empty()) return ExitDone;
+    if (!Window.Damaged.empty())
+        std::cerr << Window.Damaged.size() << (Window.Damaged.size() == 1 ? " file is" : " files are")
+                  << " damaged; what could be read of them is in the project.\n";
+    if (Left.empty()) return Window.Damaged.empty() ? ExitDone : ExitFailed;
     std::cerr << Left.size() << (Left.size() == 1 ? " file was" : " files were") << " left out:\n";
     for (const std::string& File : Left) std::cerr << "  " << File << '\n';
     return ExitFailed;
@@ -489,6 +499,14 @@ bool ParseSize(const std::string& Text, int32_t& W, int32_t& H) {
     return W >= 1 && H >= 1 && W <= 8192 && H <= 8192;
 }
 
+// Names a damaged drawing and where it is damaged; true when it is.
+bool WarnDamage(const TMetafile& Drawing) {
+    if (Drawing.Damage().empty()) return false;
+    std::cerr << "Warning: the drawing " << Drawing.Name() << " is damaged: " << Drawing.Damage()
+              << ". What could be read of it is drawn.\n";
+    return true;
+}
+
 int VectorShow(const TArguments& Args) {
     if (Args.Positional.empty()) throw TUsageError("pictavo vector needs the drawings");
     const std::string Out = Args.Value("--out");
@@ -496,17 +514,23 @@ int VectorShow(const TArguments& Args) {
     int32_t W = 0, H = 0;
     if (Args.Has("--size") && !ParseSize(Args.Value("--size"), W, H))
         throw TUsageError("--size is WIDTHxHEIGHT, each side from 1 to 8192, such as 640x480");
+    const std::string Kind = LowerCase(fs::path(Out).extension().string());
+    if (Kind != ".swf" && Kind != ".png")
+        throw TUsageError("--out names a movie (.swf) or a picture (.png), not \"" + Out + "\"");
     for (const std::string& File : Args.Positional) {
         std::error_code Error;
         if (fs::is_directory(File, Error))
             throw ESWFError("The drawing \"" + File + "\" is a folder, not a file");
         if (!fs::exists(File, Error)) throw ESWFError("The drawing \"" + File + "\" is not found");
     }
-    const bool Picture = LowerCase(fs::path(Out).extension().string()) == ".png";
+    const bool Picture = Kind == ".png";
     if (Picture) {
         if (Args.Positional.size() != 1 || W == 0)
             throw TUsageError("a picture is made of one drawing with --size");
         const QImage Image = DrawMetafile(Args.Positional.front(), W, H);
+        TMetafile Drawing;
+        Drawing.LoadFromFile(Args.Positional.front());
+        const bool Damaged = WarnDamage(Drawing);
         QByteArray Bytes;
         QBuffer Buffer(&Bytes);
         Buffer.open(QIODevice::WriteOnly);
@@ -515,7 +539,7 @@ int VectorShow(const TArguments& Args) {
         Writer.Stream().Write(Bytes.constData(), static_cast<size_t>(Bytes.size()));
         Writer.Commit();
         std::cout << Out << '\n';
-        return ExitDone;
+        return Damaged ? ExitFailed : ExitDone;
     }
     double Seconds = 3;
     if (Args.Has("--duration")) {
@@ -528,9 +552,11 @@ int VectorShow(const TArguments& Args) {
     }
     // Every drawing is read first, so that one that cannot be read stops the command before anything is made.
     std::vector<std::unique_ptr<TMetafile>> Drawings;
+    bool Damaged = false;
     for (const std::string& File : Args.Positional) {
         Drawings.push_back(std::make_unique<TMetafile>());
         Drawings.back()->LoadFromFile(File);
+        Damaged = WarnDamage(*Drawings.back()) || Damaged;
     }
     // Without a size the stage holds the largest drawing, each one at its own size.
     int32_t StageW = W, StageH = H;
@@ -550,7 +576,7 @@ int VectorShow(const TArguments& Args) {
     Engine.Compose();
     Engine.SaveToFile(Out);
     std::cout << Out << '\n';
-    return ExitDone;
+    return Damaged ? ExitFailed : ExitDone;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Metafile slides: WMF and EMF files drawn as vectors, each into an exported sprite of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "../builder/BMPTestUtil.h"
@@ -53,6 +54,51 @@ size_t ShapesIn(const TFlashSprite& Sprite) {
     return N;
 }
 
+std::vector<TFlashPlaceObject*> Placements(const TFlashSprite& Sprite) {
+    std::vector<TFlashPlaceObject*> Out;
+    for (size_t i = 0; i < Sprite.ObjectList().Count(); ++i)
+        if (auto* P = dynamic_cast<TFlashPlaceObject*>(Sprite.ObjectList()[i])) Out.push_back(P);
+    return Out;
+}
+
+// Every drawing lies on white paper of its size at the bottom of its sprite, whatever the stage's colour:
+// fitted, at its own size, and with nothing drawn at all.
+TEST_F(MetafileSlideTest, EachDrawingLiesOnWhitePaperOfItsSize) {
+    TSlideShowEngine Engine(320, 240, 12);
+    Engine.SetBackgroundColor(0x000000);
+    const std::string Square = Write("square.emf", RedRectangleEMF());
+    const std::string Empty = Write("empty.emf", TEMFFile(50, 25).Finish());
+    const struct {
+        const char* What;
+        TSSObject* Slide;
+        int32_t W, H;  // pixels
+        size_t Drawn;  // placements above the paper
+    } Cases[] = {{"fitted", Engine.AddSlide(Square, true), 320, 240, 1},
+                 {"own size", Engine.AddSlide(Square, false), 100, 100, 1},
+                 {"nothing drawn", Engine.AddSlide(Empty, false), 50, 25, 0}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        ASSERT_NE(C.Slide->Sprite, nullptr);
+        const std::vector<TFlashPlaceObject*> Placed = Placements(*C.Slide->Sprite);
+        ASSERT_EQ(Placed.size(), 1 + C.Drawn);
+        const auto Lowest = std::min_element(Placed.begin(), Placed.end(),
+                                             [](auto* A, auto* B) { return A->Depth() < B->Depth(); });
+        auto* Paper = dynamic_cast<TFlashShape*>((*Lowest)->Character());
+        ASSERT_NE(Paper, nullptr);
+        ASSERT_EQ(Paper->FillStyles().Count(), 1u);
+        auto* Fill = dynamic_cast<TSWFColorFill*>(Paper->FillStyles()[0]);
+        ASSERT_NE(Fill, nullptr);
+        EXPECT_EQ(TSWFRGB(Fill->Color), TSWFRGB(255, 255, 255));
+        EXPECT_EQ(Fill->Color.A(), 255);
+        EXPECT_EQ(Paper->LineStyles().Count(), 0u);
+        const TSWFRect& Box = Paper->Bounds();
+        EXPECT_EQ(std::vector<int32_t>({Box.XMin(), Box.YMin(), Box.XMax(), Box.YMax()}),
+                  std::vector<int32_t>({0, 0, C.W * 20, C.H * 20}));
+    }
+    Engine.Compose();
+    Engine.SaveToFile(TempPath("paper.swf").string());
+}
+
 TEST_F(MetafileSlideTest, TwoMetafileSlidesAreTwoExportedSpritesOfOneDrawingEach) {
     TSlideShowEngine Engine(320, 240, 12);
     const std::string One = Write("one.emf", RedRectangleEMF());
@@ -67,8 +113,9 @@ TEST_F(MetafileSlideTest, TwoMetafileSlidesAreTwoExportedSpritesOfOneDrawingEach
     ASSERT_NE(A->Sprite, nullptr);
     ASSERT_NE(B->Sprite, nullptr);
     EXPECT_NE(A->Sprite, B->Sprite);
-    EXPECT_EQ(ShapesIn(*A->Sprite), 1u);
-    EXPECT_EQ(ShapesIn(*B->Sprite), 2u);
+    // the paper and the drawing's figures
+    EXPECT_EQ(ShapesIn(*A->Sprite), 1u + 1);
+    EXPECT_EQ(ShapesIn(*B->Sprite), 1u + 2);
     EXPECT_EQ(A->Width, 320);
     EXPECT_EQ(A->Height, 240);
     std::vector<std::pair<std::string, uint16_t>> Exports;
@@ -87,7 +134,9 @@ TEST_F(MetafileSlideTest, WithoutFitTheDrawingKeepsItsOwnSizeAndTheSlideReadsZer
     EXPECT_EQ(Slide->Width, 0);
     EXPECT_EQ(Slide->Height, 0);
     // The layer is placed unscaled: the 100 x 100 pixel drawing keeps its size.
-    auto* Layer = dynamic_cast<TFlashPlaceObject*>(Slide->Sprite->ObjectList()[0]);
+    TFlashPlaceObject* Layer = nullptr;
+    for (TFlashPlaceObject* P : Placements(*Slide->Sprite))
+        if (dynamic_cast<TFlashSprite*>(P->Character())) Layer = P;
     ASSERT_NE(Layer, nullptr);
     const TSWFMatrix& M = Layer->Record().Matrix();
     EXPECT_NEAR(M.HasScale ? M.GetScaleX() : 1.0, 100.0 / (2645 * 96.0 / 2540), 0.01);
@@ -98,7 +147,7 @@ TEST_F(MetafileSlideTest, ExtensionChoosesTheMetafilePath) {
     TSlideShowEngine Engine(320, 240, 12);
     TSSObject* Slide = Engine.AddSlide(Write("drawing.WMF", WMF), true);
     ASSERT_NE(Slide->Sprite, nullptr);
-    EXPECT_EQ(ShapesIn(*Slide->Sprite), 1u);
+    EXPECT_EQ(ShapesIn(*Slide->Sprite), 1u + 1);  // the paper and the rectangle
     // The same drawing named as a photo takes the picture path, which cannot read it.
     try {
         Engine.AddSlide(Write("drawing.wmf.jpg", WMF), true);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 
 #include "../builder/MetafileFixtures.h"
@@ -261,6 +263,93 @@ TEST(WorkingCopy, DrawingsAreDrawnFittedTurnedAndCentred) {
     } catch (const ESWFError& E) {
         EXPECT_NE(std::string(E.what()).find("broken.wmf"), std::string::npos) << E.what();
     }
+}
+
+TEST(WorkingCopy, DrawingsLieOnWhitePaperTheSizeOfTheirFrame) {
+    TTempFolder Temp;
+    TVipsPictureTool Tool;
+    // A 200 x 100 drawing of one black line across its middle: what the drawing leaves is its paper.
+    const std::string Source = Temp / "line.emf";
+    TMemoryStream(
+        TEMFFile(200, 100).Pen(1, 0, 4, 0x000000).Select(1).Polyline16({{0, 50}, {200, 50}}).Finish())
+        .SaveToFile(Source);
+    const TRGB White{255, 255, 255}, Black{0, 0, 0};
+    for (const uint32_t Background : {0x000000u, BlueBackground}) {
+        SCOPED_TRACE(Background);
+        Tool.MakeWorkingCopy(Source, Temp / "copy.jpg", 640, 480, 95, 0, Background);
+        const TPicture P = ReadPicture(Temp / "copy.jpg");
+        ASSERT_EQ(P.W, 640);
+        // the drawing fills 640 x 320 from y = 80: paper above and below its line, the stage colour outside
+        EXPECT_TRUE(Near(P, 320, 240, Black));
+        EXPECT_TRUE(Near(P, 320, 120, White));
+        EXPECT_TRUE(Near(P, 10, 390, White));
+        const TRGB Stage{int(Background & 0xFF), int(Background >> 8 & 0xFF), int(Background >> 16 & 0xFF)};
+        EXPECT_TRUE(Near(P, 320, 40, Stage));
+        EXPECT_TRUE(Near(P, 320, 440, Stage));
+    }
+    // Copies of drawings made before they had their paper are not taken again.
+    EXPECT_EQ(WorkingCopyRecipe(Source, 640, 480, 95, 0, 0).rfind("Pictavo working copy 2\n", 0), 0u);
+    EXPECT_EQ(WorkingCopyRecipe(Temp / "photo.jpg", 640, 480, 95, 0, 0).rfind("Pictavo working copy 1\n", 0),
+              0u);
+}
+
+// Runs a command; true when it exits 0.
+bool Succeeds(const std::string& Command) {
+    return std::system((Command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(WorkingCopy, CmykPicturesWithoutAProfileKeepTheColoursViewersShow) {
+    if (!Succeeds("convert -version")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    TTempFolder Temp;
+    TVipsPictureTool Tool;
+    // Sky, red, a dark green and grey side by side, 64 x 48 each, in CMYK without a profile.
+    const std::string Colours =
+        "xc:'rgb(143,209,236)' xc:'rgb(255,0,0)' xc:'rgb(20,90,40)' xc:'rgb(128,128,128)'";
+    const char* Kinds[] = {"cmyk.jpg", "cmyk.tif", "cmyk16.tif"};
+    for (const std::string Name : Kinds) {
+        SCOPED_TRACE(Name);
+        const std::string Source = Temp / Name, Viewed = Temp / (Name + ".png");
+        const std::string Depth = Name == "cmyk16.tif" ? " -depth 16" : " -depth 8";
+        ASSERT_TRUE(Succeeds("convert -size 64x48 " + Colours + " +append -colorspace CMYK -strip -quality 95" +
+                        Depth + " '" + Source + "'"));
+        ASSERT_TRUE(Succeeds("convert '" + Source + "' -colorspace sRGB -depth 8 '" + Viewed + "'"));
+        Tool.MakeWorkingCopy(Source, Temp / "copy.jpg", 256, 48, 100, 0, 0);
+        const TPicture Copy = ReadPicture(Temp / "copy.jpg"), Want = ReadPicture(Viewed);
+        ASSERT_EQ(Copy.W, 256);
+        ASSERT_EQ(Want.W, 256);
+        for (int x = 32; x < 256; x += 64) {
+            const TRGB Got = Copy.At(x, 24), Expected = Want.At(x, 24);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(Got[c] - Expected[c]), 6)
+                    << "x " << x << ": " << Got[0] << "," << Got[1] << "," << Got[2] << " where viewers show "
+                    << Expected[0] << "," << Expected[1] << "," << Expected[2];
+        }
+    }
+}
+
+TEST(WorkingCopy, ADamagedDrawingIsToldAndWhatCouldBeReadKept) {
+    TTempFolder Dir;
+    TFakeWindow Window;
+    TVipsPictureTool Tool;
+    std::filesystem::create_directories(Dir / "work");
+    TProject Project(Window, Tool, TSettingsFile(Dir / "settings.ini"), Dir.Folder(), Dir / "work");
+    // A red rectangle, then a record of size 0 at byte 88 + 24 + 28 + 12 + 12 + 24 = 188 (its end record).
+    std::vector<uint8_t> Bytes = RedRectangleEMF();
+    std::fill_n(Bytes.begin() + 188 + 4, 4, 0);
+    const std::string Damaged = Dir / "cut.emf", Whole = Dir / "whole.emf";
+    TMemoryStream(std::vector<uint8_t>(Bytes)).SaveToFile(Damaged);
+    TMemoryStream(RedRectangleEMF()).SaveToFile(Whole);
+
+    const std::string Copy = Project.NewWorkingCopy(Damaged);
+    ASSERT_EQ(Window.Messages.size(), 1u);
+    EXPECT_EQ(
+        Window.Messages[0],
+        "The picture below is damaged: record 7, at byte 188, has a size of 0 bytes. What could be read "
+        "of it is kept in this project.\r\n\r\n" +
+            Damaged);
+    EXPECT_TRUE(Near(ReadPicture(Copy), 200, 100, Red)) << "the rectangle is kept";
+    Project.NewWorkingCopy(Whole);
+    EXPECT_EQ(Window.Messages.size(), 1u) << "a whole drawing is not told";
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "../builder/MetafileFixtures.h"
 #include "RenderFixture.h"
 #include "RevealMask.h"
 
@@ -114,6 +115,23 @@ TEST_F(StageRendererTest, PicturesThatCannotBeReadAreLeftOutAndNamed) {
     EXPECT_TRUE(Near(PixelAt(R.Frame(500), 50, 40), Green));
     ASSERT_EQ(Artwork->Problems().size(), 1u);
     EXPECT_NE(Artwork->Problems()[0].find("broken.jpg"), std::string::npos);
+}
+
+TEST_F(StageRendererTest, DrawingsLieOnWhitePaperOfTheirSizeAsInTheMovie) {
+    // A 60 x 40 drawing of one black line across its middle, on a grey stage of 100 x 80.
+    const std::string Drawing = (Files.Folder() / "line.emf").string();
+    TMemoryStream(TEMFFile(60, 40).Pen(1, 0, 4, 0x000000).Select(1).Polyline16({{0, 20}, {60, 20}}).Finish())
+        .SaveToFile(Drawing);
+    Show.Add({}).AddAction(0, 1, 0, 1000, 0, 0)->AddFixedPosition(0, 0);
+    Show.Pictures.back().push_back({Drawing, QSize(60, 40)});
+    TStageRenderer& R = Render(1000, Grey);
+    const QImage F = R.Frame(500);
+    EXPECT_TRUE(Near(PixelAt(F, 30, 20), Qt::black, 40));
+    EXPECT_TRUE(Near(PixelAt(F, 30, 5), Qt::white)) << "the paper above the line";
+    EXPECT_TRUE(Near(PixelAt(F, 55, 35), Qt::white)) << "the paper's corner";
+    EXPECT_TRUE(Near(PixelAt(F, 70, 20), Grey)) << "the stage beside it";
+    EXPECT_TRUE(Near(PixelAt(F, 30, 60), Grey)) << "the stage below it";
+    EXPECT_TRUE(Artwork->Problems().empty());
 }
 
 // The share of the stage a mask covers, counted on a grid of pixel centres.

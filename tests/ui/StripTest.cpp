@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "../builder/MetafileFixtures.h"
 #include "UiTestSupport.h"
 #include "explorer/PhotoListModel.h"
 #include "strip/SlideImage.h"
@@ -248,6 +249,25 @@ TEST_F(StripTest, FilesOfOtherProgramsAddPhotosAndMusicAndNothingElse) {
     EXPECT_TRUE(Dialogs.Messages[0].contains("broken.jpg"));
     EXPECT_FALSE(F.Progress().Form());
     delete Data;
+}
+
+TEST_F(StripTest, ADamagedDrawingIsAddedAndItsDamageToldInAMessage) {
+    TMainForm& F = Open();
+    // A red rectangle whose end record has a size of 0, at byte 188.
+    std::vector<uint8_t> Bytes = RedRectangleEMF();
+    std::fill_n(Bytes.begin() + 188 + 4, 4, 0);
+    Box.Write("cut.emf", QByteArray(reinterpret_cast<const char*>(Bytes.data()), qsizetype(Bytes.size())));
+    auto* Data = new QMimeData;
+    Data->setUrls({QUrl::fromLocalFile(Box.Path("cut.emf"))});
+    Drop(Data, {200, 60});
+    delete Data;
+    EXPECT_EQ(Order(), std::vector<std::string>{"cut.emf"});
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(
+        Dialogs.Messages[0].toStdString(),
+        "The picture below is damaged: record 7, at byte 188, has a size of 0 bytes. What could be read of "
+        "it is kept in this project.\n\n" +
+            F.Project().Entry(0).OriginalFile);
 }
 
 TEST_F(StripTest, DragsAreAcceptedWhereTheirDropMeansSomething) {

@@ -29,12 +29,13 @@ export function readPicture(bytes) {
     return { width: png.width, height: png.height, rgb };
 }
 
-/** The top-left width x height part of a picture (white where the picture is smaller). */
-export function crop(pic, width, height) {
+/** The width x height part of a picture from (left, top), the top-left part by default (white where the
+ * picture is smaller). */
+export function crop(pic, width, height, left = 0, top = 0) {
     const rgb = new Float32Array(width * height * 3).fill(1);
-    for (let y = 0; y < Math.min(height, pic.height); y++) {
-        for (let x = 0; x < Math.min(width, pic.width); x++) {
-            for (let c = 0; c < 3; c++) rgb[3 * (y * width + x) + c] = pic.rgb[3 * (y * pic.width + x) + c];
+    for (let y = 0; y < Math.min(height, pic.height - top); y++) {
+        for (let x = 0; x < Math.min(width, pic.width - left); x++) {
+            for (let c = 0; c < 3; c++) rgb[3 * (y * width + x) + c] = pic.rgb[3 * ((y + top) * pic.width + x + left) + c];
         }
     }
     return { width, height, rgb };
