@@ -237,7 +237,9 @@ class TProject {
     void ReadSlides(const TIniFile& Ini);
     // The photos and music of a project file that are missing, and where those found elsewhere are now.
     std::vector<std::string> MissingFiles(const TIniFile& Ini) const;
-    std::string Relinked(const std::string& Path) const;
+    // Where a photo or music file the project file names as Stored is: in the project's folder when
+    // relative, or where the user found it.
+    std::string Located(const std::string& Stored) const;
     // The "Duration" of a photo's section; one below 1 second or not a number is reported and replaced by
     // the duration a new photo gets.
     int32_t ReadPhotoDuration(const TIniFile& Ini, const std::string& Section, const std::string& Photo);

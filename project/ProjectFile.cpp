@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Project.h"
+#include "ProjectPaths.h"
 #include "Stream.h"
 
 namespace {
@@ -44,10 +45,12 @@ bool FileExists(const std::string& Path) {
     return std::filesystem::is_regular_file(Path, Error);
 }
 
-// Whether Path is one of the project's music files rather than one of its photos.
-bool IsMusicOfProject(const TIniFile& Ini, const std::string& Path) {
+// Whether Path, where the project file ProjectFile's music or photo was looked for, is one of its music
+// files rather than one of its photos.
+bool IsMusicOfProject(const TIniFile& Ini, const std::string& ProjectFile, const std::string& Path) {
     for (const std::string& Name : Ini.ReadSections())
-        if (SectionNumber(Name, "BackgroundMusic") >= 0 && Ini.ReadString(Name, "FileName", "") == Path)
+        if (SectionNumber(Name, "BackgroundMusic") >= 0 &&
+            PathInProjectFolder(Ini.ReadString(Name, "FileName", ""), ProjectFile) == Path)
             return true;
     return false;
 }
@@ -203,7 +206,7 @@ bool TProject::LoadProject(const std::string& Path) {
     if (!Missing.empty()) {
         std::string Message;
         if (Missing.size() == 1) {
-            const bool Music = IsMusicOfProject(Ini, Missing[0]);
+            const bool Music = IsMusicOfProject(Ini, ProjectFile_, Missing[0]);
             Message = (Music ? MusicNotFound : PhotoNotFound) + Missing[0];
         } else {
             Message = FilesNotFound;
@@ -239,7 +242,8 @@ bool TProject::RestoreRecovery(const std::string& RecoveryFile, const std::strin
 
 std::vector<std::string> TProject::MissingFiles(const TIniFile& Ini) const {
     std::vector<std::string> Missing;
-    const auto Check = [&](const std::string& Path) {
+    const auto Check = [&](const std::string& Stored) {
+        const std::string Path = PathInProjectFolder(Stored, ProjectFile_);
         if (!Path.empty() && !FileExists(Path) &&
             std::find(Missing.begin(), Missing.end(), Path) == Missing.end())
             Missing.push_back(Path);
@@ -255,7 +259,8 @@ std::vector<std::string> TProject::MissingFiles(const TIniFile& Ini) const {
     return Missing;
 }
 
-std::string TProject::Relinked(const std::string& Path) const {
+std::string TProject::Located(const std::string& Stored) const {
+    const std::string Path = PathInProjectFolder(Stored, ProjectFile_);
     const auto It = Relinks_.find(Path);
     return It == Relinks_.end() ? Path : It->second;
 }
@@ -282,7 +287,7 @@ void TProject::ReadSlides(const TIniFile& Ini) {
             GlyphDuration = std::max(Ini.ReadInteger(S, "Duration", 0), 0);
             continue;
         }
-        const std::string Original = Relinked(Ini.ReadString(S, "OriginalFile", ""));
+        const std::string Original = Located(Ini.ReadString(S, "OriginalFile", ""));
         // a missing photo was reported with the others before loading began
         if (Original.empty() || !FileExists(Original)) continue;
         int32_t Angle = Ini.ReadInteger(S, "RotateAngle", 0);
@@ -341,7 +346,7 @@ void TProject::ReadMusic(const TIniFile& Ini) {
     const int32_t Count = Ini.ReadInteger(settings::Options, "BgMusicCount", 0);
     for (const int32_t k : NumberedSections(Ini, "BackgroundMusic", Count)) {
         const std::string Path =
-            Relinked(Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", ""));
+            Located(Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", ""));
         if (!Path.empty() && FileExists(Path)) AddMusic(Path);
     }
 }
