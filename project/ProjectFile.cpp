@@ -5,6 +5,7 @@
 #include "Project.h"
 #include "ProjectPaths.h"
 #include "Stream.h"
+#include "ValueRanges.h"
 
 namespace {
 
@@ -269,12 +270,12 @@ void TProject::ReadSlides(const TIniFile& Ini) {
     const int32_t SlideCount = Ini.ReadInteger(settings::Options, "SlideCount", 0);
     // The transition read last, given to the next photo as the link from the photo before it.
     std::string Glyph;
-    int32_t GlyphDuration = 0;
+    std::string GlyphSection;
     int32_t Previous = -1;
     for (const int32_t i : NumberedSections(Ini, "Slide", SlideCount)) {
         if (i != Previous + 1) {  // a missing section reads as a transition without effect
             Glyph.clear();
-            GlyphDuration = 0;
+            GlyphSection.clear();
         }
         Previous = i;
         if (!Window_.ShowProgress("Loading photos, please wait...",
@@ -283,8 +284,7 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         const std::string S = "Slide" + std::to_string(i);
         if (!Ini.ReadBool(S, "IsSlide", false)) {
             Glyph = Ini.ReadString(S, "FileName", "");
-            // a transition cannot turn the show's clock back
-            GlyphDuration = std::max(Ini.ReadInteger(S, "Duration", 0), 0);
+            GlyphSection = S;
             continue;
         }
         const std::string Original = Located(Ini.ReadString(S, "OriginalFile", ""));
@@ -299,8 +299,14 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         if (!Pictures_.ReuseWorkingCopy(Ini.ReadString(S, "FileName", ""), Original, Copy, Options_.Width,
                                         Options_.Height, Options_.ImageQuality, Angle, Background))
             MakeWorkingCopy(Original, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);
-        TSlideImageData& E = *SlideList_[AppendSlide(Copy, Original, Glyph,
-                                                     ReadPhotoDuration(Ini, S, Original), GlyphDuration)];
+        const int32_t Duration = ReadPhotoDuration(Ini, S, Original);
+        // a transition cannot turn the show's clock back
+        const int32_t TransSeconds =
+            GlyphSection.empty() ? 0 : std::max(Ini.ReadInteger(GlyphSection, "Duration", 0), 0);
+        const int32_t Index =
+            AppendSlide(Copy, Original, Glyph, Duration, std::min(TransSeconds, valueranges::Duration.Max));
+        if (TransSeconds > valueranges::Duration.Max) ReportLongTransition(Ini, GlyphSection, Index);
+        TSlideImageData& E = *SlideList_[Index];
         E.RotateAngle = Angle;
         E.URL = Ini.ReadString(S, "URL", "");
         E.URLTarget = Ini.ReadString(S, "URLTarget", "_blank");
@@ -330,6 +336,15 @@ void TProject::ReadSlides(const TIniFile& Ini) {
 int32_t TProject::ReadPhotoDuration(const TIniFile& Ini, const std::string& Section,
                                     const std::string& Photo) {
     const int32_t Seconds = Ini.ReadInteger(Section, "Duration", 0);
+    const int32_t Max = valueranges::Duration.Max;
+    if (Seconds > Max) {
+        Window_.ShowMessage("The duration \"" + Ini.ReadString(Section, "Duration", "") + "\" of slide " +
+                                std::to_string(PhotoCount() + 1) + " (" + FileNameOf(Photo) +
+                                ") is more than " + std::to_string(Max) +
+                                " seconds. The slide is shown for " + std::to_string(Max) + " seconds.",
+                            TMessageKind::Warning);
+        return Max;
+    }
     if (Seconds >= 1) return Seconds;
     // A show whose photo lasts no time would sit on one slide; the photo gets the duration of a new one.
     const int32_t Default =
@@ -340,6 +355,17 @@ int32_t TProject::ReadPhotoDuration(const TIniFile& Ini, const std::string& Sect
                             std::to_string(Default) + " seconds.",
                         TMessageKind::Warning);
     return Default;
+}
+
+void TProject::ReportLongTransition(const TIniFile& Ini, const std::string& Section, int32_t Index) {
+    if (Index < 2 || SlideList_[Index - 1]->Duration == 0) return;
+    const int32_t Max = valueranges::Duration.Max;
+    Window_.ShowMessage("The duration \"" + Ini.ReadString(Section, "Duration", "") +
+                            "\" of the transition to slide " + std::to_string(Index / 2 + 1) + " (" +
+                            FileNameOf(SlideList_[Index]->OriginalFile) + ") is more than " +
+                            std::to_string(Max) + " seconds. The transition lasts " + std::to_string(Max) +
+                            " seconds.",
+                        TMessageKind::Warning);
 }
 
 void TProject::ReadMusic(const TIniFile& Ini) {

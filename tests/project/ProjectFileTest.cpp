@@ -386,10 +386,10 @@ TEST_F(TProjectFileTest, DefaultsOfAPhotoSection) {
     ASSERT_EQ(E.TextDataList.size(), 2u);
     EXPECT_EQ(E.TextDataList[0], (TTextData{"Hello", "", 16, 0xFFFFFF, fsBold, 0, 0}));
     EXPECT_EQ(E.TextDataList[1], (TTextData{"", "", 16, 0xFFFFFF, fsItalic, -4, 0}));
-    // out-of-range movie options are replaced by their defaults
+    // out-of-range movie options are clamped to their ranges
     ASSERT_FALSE(Pictures.Calls.empty());
-    EXPECT_EQ(Pictures.Calls.back().Width, 640);
-    EXPECT_EQ(Pictures.Calls.back().Quality, 85);
+    EXPECT_EQ(Pictures.Calls.back().Width, 1920);
+    EXPECT_EQ(Pictures.Calls.back().Quality, 50);
     EXPECT_EQ(Pictures.Calls.back().Background, 0xFF00u);
 }
 
