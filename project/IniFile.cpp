@@ -40,6 +40,8 @@ std::string_view LineKey(std::string_view Line) {
     return Eq == std::string_view::npos ? std::string_view() : Trim(Line.substr(0, Eq));
 }
 
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 std::string_view OneLine(std::string_view Value) {
     return Value.substr(0, Value.find_first_of("\r\n"));
 }
@@ -115,6 +117,10 @@ TIniFile::TIniFile(const std::string& FileName) {
 
 TIniFile TIniFile::FromText(std::string_view Text) {
     TIniFile Ini;
+    if (Text.starts_with(Utf8ByteOrderMark)) {
+        Text.remove_prefix(Utf8ByteOrderMark.size());
+        Ini.ByteOrderMark_ = true;
+    }
     Ini.Sections_.emplace_back();
     size_t Pos = 0;
     while (Pos < Text.size()) {
@@ -142,7 +148,7 @@ void TIniFile::IndexSections() {
 }
 
 std::string TIniFile::Text() const {
-    std::string R;
+    std::string R(ByteOrderMark_ ? Utf8ByteOrderMark : "");
     for (const TSection& S : Sections_) {
         if (!S.Header.empty()) R.append(S.Header).append("\r\n");
         for (const std::string& L : S.Lines) R.append(L).append("\r\n");

@@ -20,9 +20,10 @@ class TIniFile {
     // Reads FileName; a file that does not exist is an empty INI file. Raises ESWFError when it cannot be
     // read.
     explicit TIniFile(const std::string& FileName);
+    // A UTF-8 byte-order mark before the first line (as Windows Notepad writes) is no part of the text.
     static TIniFile FromText(std::string_view Text);
 
-    // The file's text, every line ended by CR LF.
+    // The file's text, every line ended by CR LF, behind the byte-order mark when the text read had one.
     std::string Text() const;
     // Writes the text to FileName through a temporary file beside it, so a failed save keeps the old file.
     void SaveToFile(const std::string& FileName) const;
@@ -64,4 +65,5 @@ class TIniFile {
 
     std::vector<TSection> Sections_;
     std::unordered_map<std::string, size_t> SectionIndex_;  // lower-case name -> first section of that name
+    bool ByteOrderMark_ = false;
 };

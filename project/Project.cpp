@@ -11,6 +11,7 @@
 
 #include "Stream.h"
 #include "TextPlaces.h"
+#include "ValueRanges.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ TProject::TProject(TProjectWindow& Window, TPictureTool& Pictures, TSettingsFile
       ProgramFolder_(WithTrailingSlash(std::move(ProgramFolder))),
       WorkFolder_(WithTrailingSlash(std::move(WorkFolder))) {
     SlideList_.push_back(NewPlaceholder(0));
-    RefreshOptions();
+    // the window may not be up yet: what is wrong with the options is told when they are next read
+    ReadOptions();
     LoadRecentProjects();
 }
 
@@ -98,20 +100,29 @@ TIniFile TProject::OptionsSource() const {
     return ProjectFile_.empty() ? Settings_.Read() : TIniFile(ProjectFile_);
 }
 
+std::string TProject::OptionsFileName() const {
+    return ProjectFile_.empty() ? Settings_.FileName() : ProjectFile_;
+}
+
+TMovieOptions TProject::MovieOptions() const {
+    TMovieOptions O = TMovieOptions::Read(OptionsSource());
+    // told when the file was opened
+    ClampMovieOptions(O, OptionsFileName());
+    return O;
+}
+
+std::vector<std::string> TProject::ReadOptions() {
+    TMovieOptions O = TMovieOptions::Read(OptionsSource());
+    std::vector<std::string> Warnings = ClampMovieOptions(O, OptionsFileName());
+    Options_ = {O.Width,     O.Height,        O.ImageQuality, O.DefaultURL,
+                O.URLTarget, O.SlideDuration, O.TransDuration};
+    return Warnings;
+}
+
 void TProject::RefreshOptions() {
-    const TIniFile Ini = OptionsSource();
-    const TCachedOptions D;
-    const auto Ranged = [&](const char* Key, int32_t Default, int32_t Min, int32_t Max) {
-        const int32_t V = Ini.ReadInteger(settings::Options, Key, Default);
-        return V >= Min && V <= Max ? V : Default;
-    };
-    Options_.Width = Ranged("Width", D.Width, 1, MaxPictureSide);
-    Options_.Height = Ranged("Height", D.Height, 1, MaxPictureSide);
-    Options_.ImageQuality = Ranged("ImageQuality", D.ImageQuality, 50, 100);
-    Options_.DefaultURL = Ini.ReadString(settings::Options, "DefaultURL", D.DefaultURL);
-    Options_.URLTarget = Ini.ReadString(settings::Options, "URLTarget", D.URLTarget);
-    Options_.SlideDuration = Ranged("SlideDuration", D.SlideDuration, 0, INT32_MAX);
-    Options_.TransDuration = Ranged("TransDuration", D.TransDuration, 0, INT32_MAX);
+    // the options are read again and again: each value out of its range is told once
+    for (const std::string& Warning : ReadOptions())
+        if (OptionWarningsShown_.insert(Warning).second) Window_.ShowMessage(Warning, TMessageKind::Warning);
 }
 
 void TProject::AssignFileName(TSlideImageData& Entry, const std::string& FileName) {

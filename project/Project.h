@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,8 @@ class TProject {
     void ReloadPhotos();
     void AddMusic(const std::string& Path);
     void DeleteMusic(int32_t Index);
+    // Reads the cached options; a value out of the range the options dialog allows is clamped to it and
+    // told, once for each file and value.
     void RefreshOptions();
     void SetModified(bool Value);
     // Gives an entry its picture and the picture's size.
@@ -244,7 +247,10 @@ class TProject {
     void LoadRecentProjects();
     // [Options] of the project file when one is open, else of the settings file.
     TIniFile OptionsSource() const;
-    TMovieOptions MovieOptions() const { return TMovieOptions::Read(OptionsSource()); }
+    // The movie options of that file, each within the range the options dialog allows.
+    TMovieOptions MovieOptions() const;
+    // The file OptionsSource reads.
+    std::string OptionsFileName() const;
     // What the options dialog confirms: into the open project file, then always into the settings file.
     void SaveMovieOptions(const TMovieOptions& Options);
 
@@ -255,13 +261,20 @@ class TProject {
                                                    int32_t TransDuration);
     static std::unique_ptr<TSlideImageData> NewPlaceholder(int32_t Index);
     void SaveTo(const std::string& Path);
+    // Refreshes the cached options without telling anyone; returns what was clamped.
+    std::vector<std::string> ReadOptions();
     void ReadSlides(const TIniFile& Ini);
     // The photos and music of a project file that are missing, and where those found elsewhere are now.
     std::vector<std::string> MissingFiles(const TIniFile& Ini) const;
-    std::string Relinked(const std::string& Path) const;
+    // Where a photo or music file the project file names as Stored is: in the project's folder when
+    // relative, or where the user found it.
+    std::string Located(const std::string& Stored) const;
     // The "Duration" of a photo's section; one below 1 second or not a number is reported and replaced by
-    // the duration a new photo gets.
+    // the duration a new photo gets, one above the property editor's range is reported and clamped to it.
     int32_t ReadPhotoDuration(const TIniFile& Ini, const std::string& Section, const std::string& Photo);
+    // Tells of the "Duration" of the transition Section, above its range, when the strip kept it before
+    // the photo at Index ("No Transition" lasts no time; the first photo has none before it).
+    void ReportLongTransition(const TIniFile& Ini, const std::string& Section, int32_t Index);
     void ReadMusic(const TIniFile& Ini);
 
     TProjectWindow& Window_;
@@ -277,5 +290,6 @@ class TProject {
     TCachedOptions Options_;
     TRecentProjects Recent_;
     std::map<std::string, std::string> Relinks_;  // of the project being loaded
+    std::set<std::string> OptionWarningsShown_;
     std::mt19937 Random_{std::random_device{}()};
 };

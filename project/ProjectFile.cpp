@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "Project.h"
+#include "ProjectPaths.h"
 #include "Stream.h"
+#include "ValueRanges.h"
 
 namespace {
 
@@ -44,10 +46,12 @@ bool FileExists(const std::string& Path) {
     return std::filesystem::is_regular_file(Path, Error);
 }
 
-// Whether Path is one of the project's music files rather than one of its photos.
-bool IsMusicOfProject(const TIniFile& Ini, const std::string& Path) {
+// Whether Path, where the project file ProjectFile's music or photo was looked for, is one of its music
+// files rather than one of its photos.
+bool IsMusicOfProject(const TIniFile& Ini, const std::string& ProjectFile, const std::string& Path) {
     for (const std::string& Name : Ini.ReadSections())
-        if (SectionNumber(Name, "BackgroundMusic") >= 0 && Ini.ReadString(Name, "FileName", "") == Path)
+        if (SectionNumber(Name, "BackgroundMusic") >= 0 &&
+            PathInProjectFolder(Ini.ReadString(Name, "FileName", ""), ProjectFile) == Path)
             return true;
     return false;
 }
@@ -203,7 +207,7 @@ bool TProject::LoadProject(const std::string& Path) {
     if (!Missing.empty()) {
         std::string Message;
         if (Missing.size() == 1) {
-            const bool Music = IsMusicOfProject(Ini, Missing[0]);
+            const bool Music = IsMusicOfProject(Ini, ProjectFile_, Missing[0]);
             Message = (Music ? MusicNotFound : PhotoNotFound) + Missing[0];
         } else {
             Message = FilesNotFound;
@@ -239,7 +243,8 @@ bool TProject::RestoreRecovery(const std::string& RecoveryFile, const std::strin
 
 std::vector<std::string> TProject::MissingFiles(const TIniFile& Ini) const {
     std::vector<std::string> Missing;
-    const auto Check = [&](const std::string& Path) {
+    const auto Check = [&](const std::string& Stored) {
+        const std::string Path = PathInProjectFolder(Stored, ProjectFile_);
         if (!Path.empty() && !FileExists(Path) &&
             std::find(Missing.begin(), Missing.end(), Path) == Missing.end())
             Missing.push_back(Path);
@@ -255,7 +260,8 @@ std::vector<std::string> TProject::MissingFiles(const TIniFile& Ini) const {
     return Missing;
 }
 
-std::string TProject::Relinked(const std::string& Path) const {
+std::string TProject::Located(const std::string& Stored) const {
+    const std::string Path = PathInProjectFolder(Stored, ProjectFile_);
     const auto It = Relinks_.find(Path);
     return It == Relinks_.end() ? Path : It->second;
 }
@@ -264,12 +270,12 @@ void TProject::ReadSlides(const TIniFile& Ini) {
     const int32_t SlideCount = Ini.ReadInteger(settings::Options, "SlideCount", 0);
     // The transition read last, given to the next photo as the link from the photo before it.
     std::string Glyph;
-    int32_t GlyphDuration = 0;
+    std::string GlyphSection;
     int32_t Previous = -1;
     for (const int32_t i : NumberedSections(Ini, "Slide", SlideCount)) {
         if (i != Previous + 1) {  // a missing section reads as a transition without effect
             Glyph.clear();
-            GlyphDuration = 0;
+            GlyphSection.clear();
         }
         Previous = i;
         if (!Window_.ShowProgress("Loading photos, please wait...",
@@ -278,11 +284,10 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         const std::string S = "Slide" + std::to_string(i);
         if (!Ini.ReadBool(S, "IsSlide", false)) {
             Glyph = Ini.ReadString(S, "FileName", "");
-            // a transition cannot turn the show's clock back
-            GlyphDuration = std::max(Ini.ReadInteger(S, "Duration", 0), 0);
+            GlyphSection = S;
             continue;
         }
-        const std::string Original = Relinked(Ini.ReadString(S, "OriginalFile", ""));
+        const std::string Original = Located(Ini.ReadString(S, "OriginalFile", ""));
         // a missing photo was reported with the others before loading began
         if (Original.empty() || !FileExists(Original)) continue;
         int32_t Angle = Ini.ReadInteger(S, "RotateAngle", 0);
@@ -294,8 +299,14 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         if (!Pictures_.ReuseWorkingCopy(Ini.ReadString(S, "FileName", ""), Original, Copy, Options_.Width,
                                         Options_.Height, Options_.ImageQuality, Angle, Background))
             MakeWorkingCopy(Original, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);
-        TSlideImageData& E = *SlideList_[AppendSlide(Copy, Original, Glyph,
-                                                     ReadPhotoDuration(Ini, S, Original), GlyphDuration)];
+        const int32_t Duration = ReadPhotoDuration(Ini, S, Original);
+        // a transition cannot turn the show's clock back
+        const int32_t TransSeconds =
+            GlyphSection.empty() ? 0 : std::max(Ini.ReadInteger(GlyphSection, "Duration", 0), 0);
+        const int32_t Index =
+            AppendSlide(Copy, Original, Glyph, Duration, std::min(TransSeconds, valueranges::Duration.Max));
+        if (TransSeconds > valueranges::Duration.Max) ReportLongTransition(Ini, GlyphSection, Index);
+        TSlideImageData& E = *SlideList_[Index];
         E.RotateAngle = Angle;
         E.URL = Ini.ReadString(S, "URL", "");
         E.URLTarget = Ini.ReadString(S, "URLTarget", "_blank");
@@ -325,6 +336,15 @@ void TProject::ReadSlides(const TIniFile& Ini) {
 int32_t TProject::ReadPhotoDuration(const TIniFile& Ini, const std::string& Section,
                                     const std::string& Photo) {
     const int32_t Seconds = Ini.ReadInteger(Section, "Duration", 0);
+    const int32_t Max = valueranges::Duration.Max;
+    if (Seconds > Max) {
+        Window_.ShowMessage("The duration \"" + Ini.ReadString(Section, "Duration", "") + "\" of slide " +
+                                std::to_string(PhotoCount() + 1) + " (" + FileNameOf(Photo) +
+                                ") is more than " + std::to_string(Max) +
+                                " seconds. The slide is shown for " + std::to_string(Max) + " seconds.",
+                            TMessageKind::Warning);
+        return Max;
+    }
     if (Seconds >= 1) return Seconds;
     // A show whose photo lasts no time would sit on one slide; the photo gets the duration of a new one.
     const int32_t Default =
@@ -337,11 +357,22 @@ int32_t TProject::ReadPhotoDuration(const TIniFile& Ini, const std::string& Sect
     return Default;
 }
 
+void TProject::ReportLongTransition(const TIniFile& Ini, const std::string& Section, int32_t Index) {
+    if (Index < 2 || SlideList_[Index - 1]->Duration == 0) return;
+    const int32_t Max = valueranges::Duration.Max;
+    Window_.ShowMessage("The duration \"" + Ini.ReadString(Section, "Duration", "") +
+                            "\" of the transition to slide " + std::to_string(Index / 2 + 1) + " (" +
+                            FileNameOf(SlideList_[Index]->OriginalFile) + ") is more than " +
+                            std::to_string(Max) + " seconds. The transition lasts " + std::to_string(Max) +
+                            " seconds.",
+                        TMessageKind::Warning);
+}
+
 void TProject::ReadMusic(const TIniFile& Ini) {
     const int32_t Count = Ini.ReadInteger(settings::Options, "BgMusicCount", 0);
     for (const int32_t k : NumberedSections(Ini, "BackgroundMusic", Count)) {
         const std::string Path =
-            Relinked(Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", ""));
+            Located(Ini.ReadString("BackgroundMusic" + std::to_string(k), "FileName", ""));
         if (!Path.empty() && FileExists(Path)) AddMusic(Path);
     }
 }

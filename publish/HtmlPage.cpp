@@ -15,7 +15,8 @@ const std::vector<std::string>& HtmlPageTemplate() {
         R"(<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="en" lang="en">)",
         R"(<head>)",
         R"(<meta http-equiv="Content-Type" content="text/html; charset=UTF-8" />)",
-        R"(<title>for screen saver</title>)",
+        // the tab and search engines name the page by it
+        R"(<title>Title</title>)",
         R"(</head>)",
         R"(<body bgcolor="#FFFFFF">)",
         R"()",

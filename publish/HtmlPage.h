@@ -11,8 +11,8 @@
 // The maker's home page, linked from the page's last line.
 inline constexpr const char* PictavoHomePage = appinfo::HomePage;
 
-// The page template, line by line, with the placeholders "Title", "FlashFileName", "swf-width" and
-// "swf-height".
+// The page template, line by line, with the placeholders "Title" (in the title element and the heading),
+// "FlashFileName", "swf-width" and "swf-height".
 const std::vector<std::string>& HtmlPageTemplate();
 // The line that loads Ruffle's web player from the folder "ruffle" beside the page.
 inline constexpr const char* WebPlayerScriptLine = "<script src=\"ruffle/ruffle.js\"></script>";

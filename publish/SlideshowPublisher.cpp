@@ -20,14 +20,12 @@
 #include "TextPlaces.h"
 #include "TransitionCatalogueFile.h"
 #include "TransitionRecipes.h"
+#include "ValueRanges.h"
 #include "VideoExport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Movie sides beyond this come from damaged files; the working copies are made with the same limit.
-constexpr int32_t MaxMovieSide = 8192;
 
 int32_t ClampedMilliseconds(int64_t Value) {
     return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
@@ -90,16 +88,14 @@ void TSlideshowPublisher::Report(const std::string& Text, int Percent) {
 void TSlideshowPublisher::ReadOptions() {
     const TIniFile Ini =
         Options_.ProjectFile.empty() ? TIniFile(Environment_.SettingsFile) : TIniFile(Options_.ProjectFile);
-    const TMovieOptions M = TMovieOptions::Read(Ini);
-    const TMovieOptions Defaults;
-    const auto InRange = [](int32_t V, int32_t Min, int32_t Max, int32_t Default) {
-        return V >= Min && V <= Max ? V : Default;
-    };
+    TMovieOptions M = TMovieOptions::Read(Ini);
+    // the same values the project went by; what was out of range was told when the file was opened
+    ClampMovieOptions(M, "");
     TSlideshowOptions& O = Options_;
-    O.Width = InRange(M.Width, 1, MaxMovieSide, Defaults.Width);
-    O.Height = InRange(M.Height, 1, MaxMovieSide, Defaults.Height);
+    O.Width = M.Width;
+    O.Height = M.Height;
     O.BackgroundColor = M.BackgroundColor;
-    O.FrameRate = InRange(M.FrameRate, 1, 255, Defaults.FrameRate);
+    O.FrameRate = M.FrameRate;
     O.IsLoop = M.IsLoop;
     O.DefaultURL = M.DefaultURL;
     O.URLTarget = M.URLTarget;

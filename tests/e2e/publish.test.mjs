@@ -109,6 +109,7 @@ test('pictavo makes the project and publishes it as a page with the web player b
     const page = readFileSync(path.join(out, 'show.html'), 'utf8').split('\r\n');
     assert.equal(page.length, 45, '44 lines, each ended by CR LF');
     assert.equal(page[6], '<script src="ruffle/ruffle.js"></script>');
+    assert.equal(page[4], '<title>Holiday</title>', 'the page is named by the show');
     assert.equal(page[20], '      <td align="center"><H2>Holiday</H2></td>');
     assert.ok(statSync(path.join(out, 'ruffle', 'ruffle.js')).size > 0);
     assert.match(readFileSync(settings, 'latin1'), new RegExp(`LastOutputFolder=${out}/\r\n`));
@@ -130,6 +131,7 @@ test('the page plays each photo at its time, with the texts on their photo and t
     const log = watchLog(page);
 
     await page.goto(`${origin}/show.html`);
+    assert.equal(await page.title(), 'Holiday', 'the tab shows the title of the show');
     // The web player replaces the page's object element by its own and starts by itself.
     const { box } = await waitForPlayer(page);
     const startedAt = Date.now();

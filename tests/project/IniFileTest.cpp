@@ -36,6 +36,8 @@ TEST(IniFile, ReadsStrings) {
         {"header without ]", "[A]\r\n[B\r\nK=1\r\n", "A", "K", "1"},
         {"value cut at 2047 characters", "[A]\r\nK=" + Long + "\r\n", "A", "K", Long.substr(0, 2047)},
         {"missing section", "", "A", "K", "<default>"},
+        {"UTF-8 byte-order mark before the first section", "\xEF\xBB\xBF[A]\r\nK=1\r\n", "A", "K", "1"},
+        {"byte-order mark later is no mark", "[B]\r\n\xEF\xBB\xBF[A]\r\nK=1\r\n", "A", "K", "<default>"},
     };
     for (const TReadCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -141,6 +143,23 @@ TEST(IniFile, WrittenValuesReadBackUnchanged) {
     EXPECT_EQ(Back.KeyCount("S"), 5u);
     EXPECT_TRUE(Back.ValueExists("s", "EMPTY"));
     EXPECT_FALSE(Back.ValueExists("S", "Other"));
+}
+
+// Windows Notepad saves with a byte-order mark: such a file reads as it is meant, and a file changed and
+// saved again keeps its mark, so nothing else reading it sees another kind of file.
+TEST(IniFile, ByteOrderMarkIsReadOverAndKept) {
+    TTempFolder Temp;
+    WriteFile(Temp / "bom.ini", "\xEF\xBB\xBF[Options]\r\nWidth=800\r\n[Main]\r\nK=\xC3\xA9\r\n");
+    TIniFile Ini(Temp / "bom.ini");
+    EXPECT_EQ(Ini.ReadSections(), (std::vector<std::string>{"Options", "Main"}));
+    EXPECT_EQ(Ini.ReadInteger("Options", "Width", 0), 800);
+    EXPECT_EQ(Ini.ReadString("Main", "K", ""), "\xC3\xA9");
+    Ini.WriteInteger("Options", "Height", 600);
+    Ini.SaveToFile(Temp / "bom.ini");
+    EXPECT_EQ(ReadFile(Temp / "bom.ini"),
+              "\xEF\xBB\xBF[Options]\r\nWidth=800\r\nHeight=600\r\n[Main]\r\nK=\xC3\xA9\r\n");
+    // a file without one is written without one
+    EXPECT_EQ(TIniFile::FromText("[A]\r\nK=1\r\n").Text(), "[A]\r\nK=1\r\n");
 }
 
 TEST(IniFile, FilesOnDisk) {

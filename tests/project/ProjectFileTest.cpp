@@ -253,6 +253,24 @@ TEST_F(TProjectFileTest, AFileThatIsNoProjectIsNamed) {
     EXPECT_EQ(Describe(Q), "#");
 }
 
+// Windows Notepad saves projects and settings with a UTF-8 byte-order mark in front.
+TEST_F(TProjectFileTest, ProjectAndSettingsSavedWithAByteOrderMarkRead) {
+    const std::string Bom = "\xEF\xBB\xBF";
+    WriteFile(SettingsFile, Bom + "[Options]\r\nWidth=800\r\nSlideDuration=7\r\n");
+    TProject& P = MakeProject();
+    EXPECT_EQ(P.Options().Width, 800);
+    EXPECT_EQ(P.Options().SlideDuration, 7);
+    WriteFile(Temp / "bom.pvs",
+              Bom + Expand("[Options]\r\nSlideCount=1\r\nWidth=320\r\n[Slide0]\r\nIsSlide=1\r\n"
+                           "OriginalFile=%A%\r\nDuration=3\r\nTitle=\xC3\xA9t\xC3\xA9\r\n"));
+    ASSERT_TRUE(P.LoadProject(Temp / "bom.pvs"));
+    EXPECT_EQ(Describe(P), "a () #");
+    EXPECT_EQ(P.Entry(0).Duration, 3);
+    EXPECT_EQ(P.Entry(0).Title, "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(P.Options().Width, 320);
+    EXPECT_TRUE(Window.Messages.empty());
+}
+
 // A photo that would last no time, or whose duration is no number, would hold the show on one slide: it
 // gets the duration of a new photo, and the user is told which slide it is.
 TEST_F(TProjectFileTest, PhotoDurationsBelowOneSecondAreReplaced) {
@@ -368,10 +386,10 @@ TEST_F(TProjectFileTest, DefaultsOfAPhotoSection) {
     ASSERT_EQ(E.TextDataList.size(), 2u);
     EXPECT_EQ(E.TextDataList[0], (TTextData{"Hello", "", 16, 0xFFFFFF, fsBold, 0, 0}));
     EXPECT_EQ(E.TextDataList[1], (TTextData{"", "", 16, 0xFFFFFF, fsItalic, -4, 0}));
-    // out-of-range movie options are replaced by their defaults
+    // out-of-range movie options are clamped to their ranges
     ASSERT_FALSE(Pictures.Calls.empty());
-    EXPECT_EQ(Pictures.Calls.back().Width, 640);
-    EXPECT_EQ(Pictures.Calls.back().Quality, 85);
+    EXPECT_EQ(Pictures.Calls.back().Width, 1920);
+    EXPECT_EQ(Pictures.Calls.back().Quality, 50);
     EXPECT_EQ(Pictures.Calls.back().Background, 0xFF00u);
 }
 

@@ -37,7 +37,7 @@ TEST(HtmlPage, HolidayPageLines) {
     EXPECT_TRUE(L[0].ends_with(R"(.dtd">)")) << L[0];
     EXPECT_TRUE(L[1].starts_with("<html xmlns=") && L[1].ends_with(R"( xml:lang="en" lang="en">)")) << L[1];
     EXPECT_EQ(L[3], R"(<meta http-equiv="Content-Type" content="text/html; charset=UTF-8" />)");
-    EXPECT_EQ(L[4], "<title>for screen saver</title>");
+    EXPECT_EQ(L[4], "<title>Holiday</title>");
     EXPECT_EQ(L[7], "");
     EXPECT_EQ(L[11], "\tcolor: #006633;");
     EXPECT_EQ(L[19], R"(      <td align="center"><H2>Holiday</H2></td>)");
@@ -105,9 +105,13 @@ TEST(HtmlPage, MovieNamesAreWrittenAsURLs) {
     }
 }
 
-TEST(HtmlPage, TitleIsTheHeadingsText) {
+// Browsers name the tab after the title element and search engines the page: both it and the heading hold
+// the show's title, escaped, whatever it holds.
+TEST(HtmlPage, TitleIsThePageNameAndTheHeadingsText) {
     const auto L = Lines(HtmlPageText("<i>Tom & Jerry</i> \"2\"", "a.swf", 320, 240, false));
+    EXPECT_EQ(L[4], R"(<title>&lt;i&gt;Tom &amp; Jerry&lt;/i&gt; "2"</title>)");
     EXPECT_EQ(L[19], R"(      <td align="center"><H2>&lt;i&gt;Tom &amp; Jerry&lt;/i&gt; "2"</H2></td>)");
+    EXPECT_EQ(Lines(HtmlPageText("", "a.swf", 320, 240, false))[4], "<title></title>");
 }
 
 TEST(HtmlPage, WebPlayerLineFollowsLineSix) {

@@ -171,7 +171,8 @@ TEST_F(PublishShow, NavigationAndPreloaderOptionsReachTheEngine) {
     MakeStrip({{2}});
     TSlideshowPublisher P = Publisher();
     P.ReadOptions();
-    EXPECT_EQ(P.Options().FrameRate, 25) << "a frame rate beyond 8 bits is the default";
+    EXPECT_EQ(P.Options().FrameRate, 60)
+        << "a frame rate beyond the options dialog's is clamped to its range";
     const auto Engine = P.BuildShow();
     EXPECT_EQ(Engine->ControllerMode, 2);
     EXPECT_EQ(Engine->ControllerAlpha(), 95);

@@ -1,5 +1,6 @@
 // What the page and the snippet of ordinary names looked like before movie names were encoded as URLs,
-// byte for byte: a name without characters that mean something in a URL or in HTML must still give these.
+// byte for byte, but for the title element, which names the page by its title since: a name without
+// characters that mean something in a URL or in HTML must still give these.
 #pragma once
 
 namespace publishtest {
@@ -11,7 +12,7 @@ inline constexpr const char* HolidayPageWithWebPlayer =
     "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">\r\n"
     "<head>\r\n"
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />\r\n"
-    "<title>for screen saver</title>\r\n"
+    "<title>Holiday</title>\r\n"
     "</head>\r\n"
     "<script src=\"ruffle/ruffle.js\"></script>\r\n"
     "<body bgcolor=\"#FFFFFF\">\r\n"
@@ -76,7 +77,7 @@ inline constexpr const char* PunctuatedPage =
     "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">\r\n"
     "<head>\r\n"
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />\r\n"
-    "<title>for screen saver</title>\r\n"
+    "<title>My trip (2024), day 1!</title>\r\n"
     "</head>\r\n"
     "<script src=\"ruffle/ruffle.js\"></script>\r\n"
     "<body bgcolor=\"#FFFFFF\">\r\n"

@@ -80,10 +80,10 @@ namespace {
 const char* const Targets[] = {"_blank", "_parent", "_self", "_top"};
 
 // The number edits: a value out of range snaps to the nearest limit when the edit is left.
-QSpinBox* NumberEdit(const char* Name, int Min, int Max) {
+QSpinBox* NumberEdit(const char* Name, TValueRange Range) {
     auto* Edit = new QSpinBox;
     Edit->setObjectName(Name);
-    Edit->setRange(Min, Max);
+    Edit->setRange(Range.Min, Range.Max);
     Edit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     Edit->setFixedWidth(72);
     return Edit;
@@ -142,12 +142,12 @@ TOptionForm::TOptionForm(TProject& Project, TUserDialogs& Dialogs, QWidget* Pare
 QWidget* TOptionForm::CreateGeneralTab() {
     auto* Page = Named(new QWidget, "tabGeneral");
 
-    Width_ = NumberEdit("edtWidth", 1, 1920);
+    Width_ = NumberEdit("edtWidth", valueranges::Width);
     // no limits of its own: what cannot be a working copy is refused when saving
-    Height_ = NumberEdit("edtHeight", -99999999, 99999999);
+    Height_ = NumberEdit("edtHeight", {-99999999, 99999999});
     Background_ = Named(new TColorSwatch, "shpBackgroundColor");
-    FrameRate_ = NumberEdit("edtFrameRate", 1, 60);
-    ImageQuality_ = NumberEdit("edtImageQuality", 50, 100);
+    FrameRate_ = NumberEdit("edtFrameRate", valueranges::FrameRate);
+    ImageQuality_ = NumberEdit("edtImageQuality", valueranges::ImageQuality);
     IsLoop_ = Named(new QCheckBox(tr("&Is loop")), "chkIsLoop");
     auto* Movie = Named(new QGroupBox(tr("Movie Settings")), "grpMovieSettings");
     auto* MovieGrid = new QGridLayout(Movie);
@@ -181,8 +181,8 @@ QWidget* TOptionForm::CreateGeneralTab() {
     LinkGrid->addWidget(URLTarget_, 2, 1);
     LinkGrid->setColumnStretch(1, 1);
 
-    SlideDuration_ = NumberEdit("edtSlideDuration", 1, 10);
-    TransDuration_ = NumberEdit("edtTransDuration", 1, 10);
+    SlideDuration_ = NumberEdit("edtSlideDuration", valueranges::Duration);
+    TransDuration_ = NumberEdit("edtTransDuration", valueranges::Duration);
     auto* AllPhotos = Named(new QPushButton(tr("Apply to all ph&otos")), "btnApplyToAllPhotos");
     connect(AllPhotos, &QPushButton::clicked, this,
             [this] { Project_.ApplySlideDurationToAll(SlideDuration_->value()); });

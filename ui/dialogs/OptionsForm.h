@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Settings.h"
+#include "ValueRanges.h"
 
 class QCheckBox;
 class QComboBox;
@@ -51,7 +52,7 @@ class TOptionForm : public QDialog {
     Q_OBJECT
   public:
     // The largest side the working copies can be made at.
-    static constexpr int MaxHeight = 8192;
+    static constexpr int MaxHeight = valueranges::Height.Max;
 
     // Reads the options of the project's file (the settings file without one) into the controls.
     TOptionForm(TProject& Project, TUserDialogs& Dialogs, QWidget* Parent = nullptr);

@@ -26,6 +26,7 @@
 #include "Selection.h"
 #include "TextBox.h"
 #include "UpDownEdit.h"
+#include "ValueRanges.h"
 #include "forms/UserDialogs.h"
 #include "transitions/TransitionList.h"
 #include "transitions/TransitionPicker.h"
@@ -38,7 +39,7 @@ const char* const NothingToRemove = "Please select the text you want to remove f
 const char* const URLTargets[] = {"_blank", "_parent", "_self", "_top"};
 const char* const FontSizes[] = {"12", "16", "20", "24", "36", "48", "72", "96", "128", "144", "192", "256"};
 constexpr QSize PanelSize{433, 337};
-constexpr int MinDuration = 1, MaxDuration = 10;
+constexpr int MinDuration = valueranges::Duration.Min, MaxDuration = valueranges::Duration.Max;
 // Publishing draws at most 4096 pixels high, 3072 points at 96 pixels per inch.
 constexpr int32_t MaxFontSize = 3072;
 
