@@ -186,6 +186,44 @@ TEST_F(StripTest, PressAndDragOfSeveralTilesMovesThemAllAndReleaseAloneSelectsOn
         << "the last transition stays empty";
 }
 
+// A press selects as a file manager does: Ctrl and Shift extend, a plain press on an unselected tile selects
+// it alone, a plain press on one of several selected tiles keeps them for a drag.
+TEST_F(StripTest, APressOnAnUnselectedTileSelectsItAloneUnlessCtrlOrShiftIsHeld) {
+    WithPhotos(4);
+    const struct {
+        int Index;
+        bool Shift, Ctrl;
+        std::vector<int> Expected;
+    } Cases[] = {{4, false, false, {4}},
+                 {3, false, false, {3}},
+                 {2, false, false, {0, 2}},
+                 {4, false, true, {0, 2, 4}},
+                 {6, true, false, {0, 2, 4, 6}}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Index);
+        Click(0);
+        Click(2, Qt::ControlModifier);
+        ASSERT_TRUE(strip::Press(Form->Project(), C.Index, C.Shift, C.Ctrl));
+        EXPECT_EQ(Selected(), C.Expected);
+    }
+}
+
+TEST_F(StripTest, DraggingAnUnselectedTileMovesItAlone) {
+    WithPhotos(4);
+    Click(0);
+    Click(2, Qt::ControlModifier);
+    QTest::mousePress(Form->Strip()->viewport(), Qt::LeftButton, {},
+                      Form->Strip()->EntryOnScreen(4).center());
+    EXPECT_EQ(Selected(), std::vector<int>{4});
+    auto* Tiles = new QMimeData;
+    Tiles->setData(mime::StripTiles, QByteArray::number(QCoreApplication::applicationPid()) + ":" +
+                                         QByteArray::number(reinterpret_cast<quintptr>(Form->Strip()), 16) +
+                                         ":4");
+    Drop(Tiles, Form->Strip()->EntryOnScreen(8).center());
+    delete Tiles;
+    EXPECT_EQ(Order(), (std::vector<std::string>{"0.jpg", "1.jpg", "3.jpg", "2.jpg"}));
+}
+
 TEST_F(StripTest, DroppingATileOntoThePhotoRightAfterItChangesNothing) {
     WithPhotos(3);
     Click(0);
