@@ -275,8 +275,16 @@ TEST_F(StripTest, FilesOfOtherProgramsAddPhotosAndMusicAndNothingElse) {
     EXPECT_EQ(Order(), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(F.Project().MusicList().size(), 1u);
     // the song is no real MP3: it is added, and that its length cannot be measured is said
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
     EXPECT_TRUE(Dialogs.Messages[0].startsWith("Pictavo encountered an unknown error."));
+    // the rest is named, each with its reason
+    const QString& Refused = Dialogs.Messages[1];
+    EXPECT_TRUE(Refused.contains(Box.Path("notes.txt") + ": it is not a picture or music"))
+        << Refused.toStdString();
+    EXPECT_TRUE(Refused.contains(Box.Path("folder.jpg") + ": it is not a file")) << Refused.toStdString();
+    EXPECT_TRUE(Refused.contains(Box.Path("missing.jpg") + ": the file does not exist"))
+        << Refused.toStdString();
+    EXPECT_FALSE(Refused.contains("a.jpg:") || Refused.contains("tune.mp3"));
     Dialogs.Messages.clear();
     // a file that claims to be a picture and is not ends the adding with its message
     Data->setUrls({QUrl::fromLocalFile(Box.Path("broken.jpg"))});
