@@ -16,8 +16,9 @@ TTransitionList::TTransitionList(QWidget* Parent) : QListWidget(Parent) {
     setGridSize({108, 100});
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
+    // names are shown whole: wrapped onto more lines, never cut short (FitGridToNames makes room)
     setWordWrap(true);
-    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideNone);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -40,6 +41,24 @@ void TTransitionList::Fill(const QString& Folder) {
             new QListWidgetItem(QIcon(QPixmap::fromImage(Glyph)), QFileInfo(Path).completeBaseName(), this);
         Item->setToolTip(Item->text());
     }
+    FitGridToNames();
+}
+
+void TTransitionList::FitGridToNames() {
+    constexpr QSize Least{108, 100};
+    constexpr int Margin = 8;  // the item's text margins and the gap to its neighbour
+    const QFontMetrics Metrics(font());
+    int Width = Least.width();
+    for (int i = 0; i < count(); ++i)
+        for (const QString& Word : item(i)->text().split(' ', Qt::SkipEmptyParts))
+            Width = std::max(Width, Metrics.horizontalAdvance(Word) + 2 * Margin);
+    int Height = Least.height();
+    for (int i = 0; i < count(); ++i) {
+        const QRect Text = Metrics.boundingRect(QRect(0, 0, Width - 2 * Margin, 10000),
+                                                Qt::AlignHCenter | Qt::TextWordWrap, item(i)->text());
+        Height = std::max(Height, glyphs::Size.height() + Text.height() + 2 * Margin);
+    }
+    setGridSize({Width, Height});
 }
 
 QString TTransitionList::SelectedEffect() const {
