@@ -215,6 +215,12 @@ void TMainForm::RemoveSelected() {
 }
 
 void TMainForm::RemoveAllSlides() {
+    // the whole show at a stroke, and no undo: the user says so first
+    const int Count = Project_->PhotoCount();
+    if (Count == 0) return;
+    const QString Question =
+        Count == 1 ? tr("Remove the only slide?") : tr("Remove all %1 slides?").arg(Count);
+    if (!Dialogs_->AskYesNo(Question)) return;
     Guarded([&] {
         for (int k = Project_->PhotoCount() - 1; k >= 0; --k) Project_->DeleteSlide(2 * k);
     });

@@ -336,6 +336,29 @@ TEST_F(StripTest, DragsAreAcceptedWhereTheirDropMeansSomething) {
         << "no marker over a selected tile";
 }
 
+// Removing every slide asks first; No keeps the show as it is, and an empty show asks nothing.
+TEST_F(StripTest, RemoveAllSlidesAsksFirst) {
+    TMainForm& F = WithPhotos(3);
+    for (const bool Yes : {false, true}) {
+        SCOPED_TRACE(Yes);
+        Dialogs.Questions.clear();
+        Dialogs.YesNo = {Yes};
+        F.Command("mniRemoveAllSlides")->trigger();
+        ASSERT_EQ(Dialogs.Questions.size(), 1u);
+        EXPECT_EQ(Dialogs.Questions[0], "Remove all 3 slides?");
+        EXPECT_EQ(F.Project().PhotoCount(), Yes ? 0 : 3);
+    }
+    Dialogs.Questions.clear();
+    F.Command("mniRemoveAllSlides")->trigger();
+    EXPECT_TRUE(Dialogs.Questions.empty()) << "nothing to remove, nothing to ask";
+    AddPhotos({Box.Picture("one.jpg", Qt::red)});
+    Dialogs.YesNo = {true};
+    F.Command("mniRemoveAllSlides")->trigger();
+    ASSERT_EQ(Dialogs.Questions.size(), 1u);
+    EXPECT_EQ(Dialogs.Questions[0], "Remove the only slide?");
+    EXPECT_EQ(F.Project().PhotoCount(), 0);
+}
+
 TEST_F(StripTest, RotatingOnlyATransitionIsRefused) {
     WithPhotos(2);
     Click(1);
