@@ -121,6 +121,9 @@ TEST(TransitionList, EveryNameFitsItsCellWhole) {
         const QSize Needed = List.itemDelegate()->sizeHint(Option, List.model()->index(i, 0));
         EXPECT_LE(Needed.height(), Cell.height());
         EXPECT_LE(Needed.width(), Cell.width());
+        const QRect Shown = List.visualItemRect(List.item(i));
+        EXPECT_GE(Shown.height(), Needed.height()) << "the item is drawn as high as its name needs";
+        EXPECT_GE(Shown.width(), Needed.width());
         for (const QString& Word : Name.split(' '))
             EXPECT_LT(List.fontMetrics().horizontalAdvance(Word), Cell.width() - 8) << Word.toStdString();
     }
