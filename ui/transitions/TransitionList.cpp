@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 #include "../strip/StripDrop.h"
@@ -46,18 +47,19 @@ void TTransitionList::Fill(const QString& Folder) {
 
 void TTransitionList::FitGridToNames() {
     constexpr QSize Least{108, 100};
-    constexpr int Margin = 8;  // the item's text margins and the gap to its neighbour
+    // the item's text is laid out inside these margins of its cell
+    const int TextMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QFontMetrics Metrics(font());
     int Width = Least.width();
     for (int i = 0; i < count(); ++i)
         for (const QString& Word : item(i)->text().split(' ', Qt::SkipEmptyParts))
-            Width = std::max(Width, Metrics.horizontalAdvance(Word) + 2 * Margin);
+            Width = std::max(Width, Metrics.horizontalAdvance(Word) + 2 * TextMargin + 1);
+    QStyleOptionViewItem Option;
+    initViewItemOption(&Option);
+    Option.rect = QRect(QPoint(), QSize(Width, Least.height()));
     int Height = Least.height();
-    for (int i = 0; i < count(); ++i) {
-        const QRect Text = Metrics.boundingRect(QRect(0, 0, Width - 2 * Margin, 10000),
-                                                Qt::AlignHCenter | Qt::TextWordWrap, item(i)->text());
-        Height = std::max(Height, glyphs::Size.height() + Text.height() + 2 * Margin);
-    }
+    for (int i = 0; i < count(); ++i)
+        Height = std::max(Height, itemDelegate()->sizeHint(Option, model()->index(i, 0)).height());
     setGridSize({Width, Height});
 }
 

@@ -24,6 +24,6 @@ class TTransitionList : public QListWidget {
     QMimeData* mimeData(const QList<QListWidgetItem*>& Items) const override;
 
   private:
-    // Widens and heightens the grid cells, never below 108 x 100, so that every name fits whole.
+    // Widens and heightens the grid cells, never below 108 x 100, as far as every name needs to show whole.
     void FitGridToNames();
 };
