@@ -124,6 +124,23 @@ VipsImage* LoadFresh(const std::string& FileName, bool Strict, int LoadShrink = 
     VipsSource* Source = vips_source_new_from_file(FileName.c_str());
     if (!Source) return nullptr;
     VipsImage* Image = nullptr;
+    if (!vips_foreign_find_load_source(Source)) {
+        // kinds read through ImageMagick (BMP, PSD, camera raw ...) have no loader from a source: they are
+        // read from the file's bytes, which the picture keeps until it is closed
+        g_object_unref(Source);
+        vips_error_clear();
+        gchar* Bytes = nullptr;
+        gsize Length = 0;
+        if (!g_file_get_contents(FileName.c_str(), &Bytes, &Length, nullptr)) return nullptr;
+        Image = Strict ? vips_image_new_from_buffer(Bytes, Length, "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr)
+                       : vips_image_new_from_buffer(Bytes, Length, "", nullptr);
+        if (!Image) {
+            g_free(Bytes);
+            return nullptr;
+        }
+        g_signal_connect(Image, "close", G_CALLBACK(+[](VipsImage*, gpointer Data) { g_free(Data); }), Bytes);
+        return Image;
+    }
     if (LoadShrink > 1)
         vips_jpegload_source(Source, &Image, "shrink", LoadShrink, "fail_on",
                              Strict ? VIPS_FAIL_ON_ERROR : VIPS_FAIL_ON_NONE, nullptr);

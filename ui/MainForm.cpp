@@ -204,16 +204,23 @@ void TMainForm::ApplySettingsOnFirstShow() {
     const QRect Screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     const TIniFile Ini = Project_->Settings().Read();
     const TMainWindowSettings S = TMainWindowSettings::Read(Ini, Screen.width(), Screen.height());
+    Explorer_->SetTreeWidth(S.DirectoryWidth);
+    PublishTab_->SetPublishType(S.PublishType);
+    SetShowTextLabel(S.ShowTextLabel);
+    Commands_.value("mniShowTextLabel")->setChecked(S.ShowTextLabel);
     if (S.Maximized) {
+        // the size it comes back to, and keeps where nothing maximises it: the whole tool bar, on the screen
+        const QSize Normal =
+            QSize(std::max(minimumWidth(), ToolBar_->sizeHint().width()), std::max(minimumHeight(), S.Height))
+                .boundedTo(Screen.size());
+        resize(Normal);
+        move(Screen.x() + (Screen.width() - Normal.width()) / 2,
+             Screen.y() + (Screen.height() - Normal.height()) / 2);
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         resize(std::max(S.Width, minimumWidth()), std::max(S.Height, minimumHeight()));
         move(S.Left, S.Top);
     }
-    Explorer_->SetTreeWidth(S.DirectoryWidth);
-    PublishTab_->SetPublishType(S.PublishType);
-    SetShowTextLabel(S.ShowTextLabel);
-    Commands_.value("mniShowTextLabel")->setChecked(S.ShowTextLabel);
     QString Folder = QString::fromStdString(S.LastDir);
     if (Folder.isEmpty() || !QDir(Folder).exists()) Folder = Environment_.PicturesFolder;
     if (!Folder.isEmpty() && QDir(Folder).exists()) Explorer_->OpenFolder(Folder);

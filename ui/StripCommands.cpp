@@ -6,6 +6,7 @@
 
 #include "MainForm.h"
 #include "MusicFiles.h"
+#include "PictureFiles.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "strip/SlideStrip.h"
@@ -16,27 +17,24 @@ namespace {
 
 const char* const LoadingPhotos = "Loading photos, please wait...";
 
-// The picture dialog's filter: every pattern in lower and upper case, since names on Linux keep their case.
+// The picture dialog's filter: every kind this machine reads, all of them first, each pattern in lower and
+// upper case, since names on Linux keep their case.
 QString PhotoFilter() {
-    const char* const Groups[][2] = {
-        {"All", "jpg jpeg bmp ico emf wmf cr2 crw kdc nef orf ptx pef srf raf bay png tif tiff psd"},
-        {"JPEG Image File", "jpg"},
-        {"JPEG Image File", "jpeg"},
-        {"Bitmaps", "bmp"},
-        {"Icons", "ico"},
-        {"Enhanced Metafiles", "emf"},
-        {"Metafiles", "wmf"},
-        {"PNG File", "png"},
-        {"TIFF File", "tif tiff"},
-        {"PSD File", "psd"},
-        {"Camera RAW File", "cr2 crw kdc nef orf ptx pef srf raf bay"},
+    const auto Patterns = [](const std::vector<std::string>& Extensions) {
+        QStringList P;
+        for (const std::string& E : Extensions) {
+            const QString Upper = "*" + QString::fromStdString(E);
+            P << Upper.toLower() << Upper;
+        }
+        return P.join(' ');
     };
+    std::vector<std::string> All;
     QStringList Filters;
-    for (const auto& G : Groups) {
-        QStringList Patterns;
-        for (const QString& E : QString(G[1]).split(' ')) Patterns << "*." + E << "*." + E.toUpper();
-        Filters << QString("%1 (%2)").arg(G[0], Patterns.join(' '));
+    for (const TPictureKind& K : ReadablePictureKinds()) {
+        All.insert(All.end(), K.Extensions.begin(), K.Extensions.end());
+        Filters << QString("%1 (%2)").arg(QString::fromStdString(K.Name), Patterns(K.Extensions));
     }
+    Filters.prepend(QString("All (%1)").arg(Patterns(All)));
     return Filters.join(";;");
 }
 
@@ -96,11 +94,20 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
         const auto Count = static_cast<int64_t>(Paths.size());
         int64_t Added = 0;
         bool LastWasMusic = false;
+        QStringList Refused;  // each file that is not added, with its reason
         TProgressCloser Closer{*this};
         for (const std::string& Path : Paths) {
-            QFileInfo Info(QFile::decodeName(QByteArray::fromStdString(Path)));
-            // folders, missing files and files the list would not show are passed over
-            if (!Info.isFile() || !IsListedFile(Path)) continue;
+            const QString Name = QFile::decodeName(QByteArray::fromStdString(Path));
+            const QFileInfo Info(Name);
+            if (!Info.isFile()) {
+                Refused << Name + ": " +
+                               (Info.exists() ? tr("it is not a file") : tr("the file does not exist"));
+                continue;
+            }
+            if (!IsListedFile(Path)) {
+                Refused << Name + ": " + tr("it is not a picture or music of a kind that can be added");
+                continue;
+            }
             if (IsMusicFile(Path)) {
                 Project_->AddMusic(Path);
                 LastWasMusic = true;
@@ -123,6 +130,9 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
         }
         if (!Paths.empty()) Project_->LastFolder = FolderOf(Paths.back());
         Strip_->Relayout();
+        if (!Refused.isEmpty())
+            Dialogs_->Message(tr("These files were not added:") + "\n\n" + Refused.join('\n'),
+                              TMessageIcon::Warning);
         UpdateStripBar();
         UpdateButtons(strip::FirstSelected(*Project_) >= 0 || strip::LastSelectedMusic(*Project_) >= 0,
                       !LastWasMusic);
@@ -205,6 +215,12 @@ void TMainForm::RemoveSelected() {
 }
 
 void TMainForm::RemoveAllSlides() {
+    // the whole show at a stroke, and no undo: the user says so first
+    const int Count = Project_->PhotoCount();
+    if (Count == 0) return;
+    const QString Question =
+        Count == 1 ? tr("Remove the only slide?") : tr("Remove all %1 slides?").arg(Count);
+    if (!Dialogs_->AskYesNo(Question)) return;
     Guarded([&] {
         for (int k = Project_->PhotoCount() - 1; k >= 0; --k) Project_->DeleteSlide(2 * k);
     });

@@ -88,4 +88,12 @@ TEST_F(HelpTest, EveryLinkAndPictureOfThePagesResolves) {
     EXPECT_GE(Pictures, 5) << "the help shows the window";
 }
 
+// The help names the window's buttons as they read.
+TEST_F(HelpTest, TheHelpNamesTheButtonsAsTheyRead) {
+    const QString Text = ReadText(HelpFolder() + "index.html");
+    for (const char* Caption : {"Apply to all photos", "Apply to all transitions"})
+        EXPECT_TRUE(Text.contains(Caption)) << Caption;
+    EXPECT_FALSE(Text.contains("transitons"));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window as a user meets it: the first start, the title, the status bar, the save question, Open
 // Recent and the command-line argument.
 #include <QAction>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -30,6 +31,33 @@ TEST_F(MainWindowTest, FirstStartOnAnEmptySettingsFile) {
     EXPECT_EQ(F.Transitions()->currentRow(), 0);
     // nothing is written before the user does something
     EXPECT_FALSE(QFile::exists(Box.Path("pictavo.ini")));
+    // restored, or where nothing maximises it, the tool bar fits whole and the window stays on the screen
+    F.showNormal();
+    QCoreApplication::processEvents();
+    const QRect Screen = F.screen()->availableGeometry();
+    EXPECT_EQ(F.width(), std::min(std::max(645, F.ToolBar()->sizeHint().width()), Screen.width()));
+    EXPECT_TRUE(Screen.contains(F.geometry())) << F.geometry().width() << " x " << F.geometry().height();
+    if (F.ToolBar()->sizeHint().width() <= Screen.width()) {
+        EXPECT_FALSE(F.ToolBar()->findChild<QWidget*>("qt_toolbar_ext_button")->isVisible())
+            << "no button is hidden behind the tool bar's extension arrow";
+    }
+}
+
+TEST_F(MainWindowTest, AFolderWithoutPicturesSaysSo) {
+    Box.Picture("Pictures/a.jpg", Qt::red);
+    QDir().mkpath(Box.Path("empty"));
+    Box.Write("empty/notes.txt", "no picture");
+    TMainForm& F = Open();
+    for (const char* Folder : {"empty", "Pictures"}) {
+        SCOPED_TRACE(Folder);
+        bool Filled = false;
+        QObject Scope;
+        QObject::connect(F.Explorer(), &TFileExplorer::FolderFilled, &Scope, [&] { Filled = true; });
+        F.Explorer()->OpenFolder(Box.Path(Folder));
+        ASSERT_TRUE(WaitFor([&] { return Filled; }));
+        EXPECT_EQ(F.Explorer()->EmptyText(),
+                  QString(Folder) == "empty" ? "This folder has no pictures." : "");
+    }
 }
 
 TEST_F(MainWindowTest, WindowStateIsStoredOnCloseAndAppliedAtTheNextStart) {

@@ -326,6 +326,8 @@ TEST_F(OptionsTest, DurationsAreAppliedToAllAtOnceEvenWhenCancelled) {
     Open();
     AddPhotos({Box.Picture("a.jpg", Qt::red), Box.Picture("b.jpg", Qt::green)});
     WhenShown<TOptionForm>(&Scope, [](TOptionForm* D) {
+        EXPECT_EQ(Find<QPushButton>(D, "btnApplyToAllPhotos")->text(), "Apply to all ph&otos");
+        EXPECT_EQ(Find<QPushButton>(D, "btnApplyToAllTransitions")->text(), "Apply to all tran&sitions");
         Type(Find<QSpinBox>(D, "edtSlideDuration"), "7");
         Click(D, "btnApplyToAllPhotos");
         Type(Find<QSpinBox>(D, "edtTransDuration"), "4");

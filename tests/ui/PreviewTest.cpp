@@ -89,6 +89,44 @@ TEST_F(PreviewTest, TheSelectedEffectsMoviePlaysWhileTheTabShows) {
     EXPECT_FALSE(Screen()->isVisible());
 }
 
+// Each effect's name is shown whole under its glyph: the cell holds the name wrapped at its width, no word
+// wider than the cell, and the item is drawn that large (else the name is cut, "Slide fr...").
+TEST(TransitionList, EveryNameFitsItsCellWhole) {
+    TSandbox Box;
+    const QString Folder = Box.Path("Transitions/");
+    QDir().mkpath(Folder);
+    QImage Glyph(73, 54, QImage::Format_RGB32);
+    Glyph.fill(Qt::darkCyan);
+    for (const char* Name : {"Fade in", "Slide from bottom right", "Dip to yellow",
+                             "Turn in counterclockwise", "Zoom diamond inward", "Checkerboardwipeacross"})
+        Glyph.save(Folder + Name + ".bmp");
+    TTransitionList List;
+    List.resize(240, 400);
+    List.Fill(Folder);
+    List.show();
+    ASSERT_EQ(List.count(), 6);
+    const QSize Cell = List.gridSize();
+    EXPECT_GE(Cell.width(), 108);
+    EXPECT_GE(Cell.height(), 100);
+    for (int i = 0; i < List.count(); ++i) {
+        const QString Name = List.item(i)->text();
+        SCOPED_TRACE(Name.toStdString());
+        QStyleOptionViewItem Option;
+        Option.initFrom(&List);
+        Option.rect = QRect(QPoint(), Cell);
+        Option.decorationPosition = QStyleOptionViewItem::Top;
+        Option.decorationSize = List.iconSize();
+        Option.displayAlignment = Qt::AlignCenter;
+        Option.features = QStyleOptionViewItem::WrapText;
+        const QSize Needed = List.itemDelegate()->sizeHint(Option, List.model()->index(i, 0));
+        EXPECT_LE(Needed.height(), Cell.height());
+        EXPECT_LE(Needed.width(), Cell.width());
+        const QRect Shown = List.visualItemRect(List.item(i));
+        EXPECT_GE(Shown.height(), Needed.height()) << "the item is drawn as high as its name needs";
+        EXPECT_GE(Shown.width(), Needed.width());
+    }
+}
+
 TEST(TransitionPicker, OkNeedsASelectionAndADoubleClickConfirms) {
     TSandbox Box;
     TScriptedDialogs Dialogs;

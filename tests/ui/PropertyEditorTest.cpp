@@ -782,6 +782,8 @@ TEST_F(PropertyEditorTest, CancelChangesNothing) {
 TEST_F(PropertyEditorTest, ApplyToAllActsAtOnceAndStaysAfterCancel) {
     TMainForm& F = WithPhotos(3);
     TPhotoPropertyForm& E = Edit(2, 1);
+    EXPECT_EQ(Find<QPushButton>("btnApplyToAllPhotos")->text(), "Apply to all ph&otos");
+    EXPECT_EQ(Find<QPushButton>("btnApplyToAllTransitions")->text(), "Apply to all tran&sitions");
     static_cast<TUpDownEdit*>(Find<QLineEdit>("edtPhotoDuration"))->SetValue(7);
     Click("btnApplyToAllPhotos");
     for (int i : {0, 2, 4}) EXPECT_EQ(F.Project().Entry(i).Duration, 7) << i;

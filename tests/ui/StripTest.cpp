@@ -187,6 +187,44 @@ TEST_F(StripTest, PressAndDragOfSeveralTilesMovesThemAllAndReleaseAloneSelectsOn
         << "the last transition stays empty";
 }
 
+// A press selects as a file manager does: Ctrl and Shift extend, a plain press on an unselected tile selects
+// it alone, a plain press on one of several selected tiles keeps them for a drag.
+TEST_F(StripTest, APressOnAnUnselectedTileSelectsItAloneUnlessCtrlOrShiftIsHeld) {
+    WithPhotos(4);
+    const struct {
+        int Index;
+        bool Shift, Ctrl;
+        std::vector<int> Expected;
+    } Cases[] = {{4, false, false, {4}},
+                 {3, false, false, {3}},
+                 {2, false, false, {0, 2}},
+                 {4, false, true, {0, 2, 4}},
+                 {6, true, false, {0, 2, 4, 6}}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Index);
+        Click(0);
+        Click(2, Qt::ControlModifier);
+        ASSERT_TRUE(strip::Press(Form->Project(), C.Index, C.Shift, C.Ctrl));
+        EXPECT_EQ(Selected(), C.Expected);
+    }
+}
+
+TEST_F(StripTest, DraggingAnUnselectedTileMovesItAlone) {
+    WithPhotos(4);
+    Click(0);
+    Click(2, Qt::ControlModifier);
+    QTest::mousePress(Form->Strip()->viewport(), Qt::LeftButton, {},
+                      Form->Strip()->EntryOnScreen(4).center());
+    EXPECT_EQ(Selected(), std::vector<int>{4});
+    auto* Tiles = new QMimeData;
+    Tiles->setData(mime::StripTiles, QByteArray::number(QCoreApplication::applicationPid()) + ":" +
+                                         QByteArray::number(reinterpret_cast<quintptr>(Form->Strip()), 16) +
+                                         ":4");
+    Drop(Tiles, Form->Strip()->EntryOnScreen(8).center());
+    delete Tiles;
+    EXPECT_EQ(Order(), (std::vector<std::string>{"0.jpg", "1.jpg", "3.jpg", "2.jpg"}));
+}
+
 TEST_F(StripTest, DroppingATileOntoThePhotoRightAfterItChangesNothing) {
     WithPhotos(3);
     Click(0);
@@ -238,8 +276,16 @@ TEST_F(StripTest, FilesOfOtherProgramsAddPhotosAndMusicAndNothingElse) {
     EXPECT_EQ(Order(), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(F.Project().MusicList().size(), 1u);
     // the song is no real MP3: it is added, and that its length cannot be measured is said
-    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
     EXPECT_TRUE(Dialogs.Messages[0].startsWith("Pictavo encountered an unknown error."));
+    // the rest is named, each with its reason
+    const QString& Refused = Dialogs.Messages[1];
+    EXPECT_TRUE(Refused.contains(Box.Path("notes.txt") + ": it is not a picture or music"))
+        << Refused.toStdString();
+    EXPECT_TRUE(Refused.contains(Box.Path("folder.jpg") + ": it is not a file")) << Refused.toStdString();
+    EXPECT_TRUE(Refused.contains(Box.Path("missing.jpg") + ": the file does not exist"))
+        << Refused.toStdString();
+    EXPECT_FALSE(Refused.contains("a.jpg:") || Refused.contains("tune.mp3"));
     Dialogs.Messages.clear();
     // a file that claims to be a picture and is not ends the adding with its message
     Data->setUrls({QUrl::fromLocalFile(Box.Path("broken.jpg"))});
@@ -308,6 +354,29 @@ TEST_F(StripTest, DragsAreAcceptedWhereTheirDropMeansSomething) {
     P.Entry(0).Selected = true;
     EXPECT_FALSE(DecideDrag(P, {TDragSource::Tiles, Photo, 60, false}).MarkerTileX)
         << "no marker over a selected tile";
+}
+
+// Removing every slide asks first; No keeps the show as it is, and an empty show asks nothing.
+TEST_F(StripTest, RemoveAllSlidesAsksFirst) {
+    TMainForm& F = WithPhotos(3);
+    for (const bool Yes : {false, true}) {
+        SCOPED_TRACE(Yes);
+        Dialogs.Questions.clear();
+        Dialogs.YesNo = {Yes};
+        F.Command("mniRemoveAllSlides")->trigger();
+        ASSERT_EQ(Dialogs.Questions.size(), 1u);
+        EXPECT_EQ(Dialogs.Questions[0], "Remove all 3 slides?");
+        EXPECT_EQ(F.Project().PhotoCount(), Yes ? 0 : 3);
+    }
+    Dialogs.Questions.clear();
+    F.Command("mniRemoveAllSlides")->trigger();
+    EXPECT_TRUE(Dialogs.Questions.empty()) << "nothing to remove, nothing to ask";
+    AddPhotos({Box.Picture("one.jpg", Qt::red)});
+    Dialogs.YesNo = {true};
+    F.Command("mniRemoveAllSlides")->trigger();
+    ASSERT_EQ(Dialogs.Questions.size(), 1u);
+    EXPECT_EQ(Dialogs.Questions[0], "Remove the only slide?");
+    EXPECT_EQ(F.Project().PhotoCount(), 0);
 }
 
 TEST_F(StripTest, RotatingOnlyATransitionIsRefused) {

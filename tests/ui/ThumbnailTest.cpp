@@ -119,12 +119,12 @@ TEST(ThumbnailPicture, WidePicturesTakeTheFullWidthTallOnesTheFullHeight) {
 
 TEST(ThumbnailPicture, ListedFilesAreTheExtensionsOfPicturesAndMusicInAnyCase) {
     for (const char* Name : {"a.jpg", "B.JPEG", "c.Png", "d.tif", "e.wmf", "f.EMF", "g.mp3", "h.WAV", "i.pcx",
-                             "j.flac", "k.OGG", "l.m4a"})
+                             "j.flac", "k.OGG", "l.m4a", "n.webp", "o.WebP"})
         EXPECT_TRUE(IsListedFile(Name)) << Name;
     for (const char* Name : {"g.mp3", "h.WAV", "j.flac", "k.OGG", "l.m4a", "m.Opus"})
         EXPECT_TRUE(IsMusicFile(Name)) << Name;
     for (const char* Name : {"a.jpg", "c.mp4", "d.txt"}) EXPECT_FALSE(IsMusicFile(Name)) << Name;
-    for (const char* Name : {"a.txt", "jpg", "b.jpg.bak", "c.mp4", "images.pvt"})
+    for (const char* Name : {"a.txt", "jpg", "b.jpg.bak", "c.mp4", "images.pvt", "webp"})
         EXPECT_FALSE(IsListedFile(Name)) << Name;
 }
 

@@ -54,8 +54,10 @@ struct TScriptedDialogs : TUserDialogs {
         return Take(YesNo, false);
     }
     QString OpenFile(const QString&, const QString&, const QString&) override { return Chooser(); }
-    QStringList OpenFiles(const QString&, const QString&, const QString&) override {
+    QString LastFilter;  // of the last OpenFiles
+    QStringList OpenFiles(const QString&, const QString&, const QString& Filter) override {
         ++Choosers;
+        LastFilter = Filter;
         return Take(FileLists, QStringList());
     }
     QString SaveFile(const QString&, const QString&, const QString&, const QString&) override {

@@ -186,7 +186,8 @@ QWidget* TOptionForm::CreateGeneralTab() {
     auto* AllPhotos = Named(new QPushButton(tr("Apply to all ph&otos")), "btnApplyToAllPhotos");
     connect(AllPhotos, &QPushButton::clicked, this,
             [this] { Project_.ApplySlideDurationToAll(SlideDuration_->value()); });
-    auto* AllTransitions = Named(new QPushButton(tr("Apply to all tran&sitons")), "btnApplyToAllTransitions");
+    auto* AllTransitions =
+        Named(new QPushButton(tr("Apply to all tran&sitions")), "btnApplyToAllTransitions");
     connect(AllTransitions, &QPushButton::clicked, this,
             [this] { Project_.ApplyTransDurationToAll(TransDuration_->value()); });
     auto* Duration = Named(new QGroupBox(tr("Duration")), "grpDuration");

@@ -245,7 +245,7 @@ QWidget* TPhotoPropertyForm::CreateGeneralTab() {
     auto* ApplyPhotos = Named(new QPushButton(tr("Apply to all ph&otos")), "btnApplyToAllPhotos");
     connect(ApplyPhotos, &QPushButton::clicked, this, &TPhotoPropertyForm::ApplyPhotoDurationToAll);
     auto* ApplyTransitions =
-        Named(new QPushButton(tr("Apply to all tran&sitons")), "btnApplyToAllTransitions");
+        Named(new QPushButton(tr("Apply to all tran&sitions")), "btnApplyToAllTransitions");
     connect(ApplyTransitions, &QPushButton::clicked, this, &TPhotoPropertyForm::ApplyTransitionDurationToAll);
     auto* TransDurationLabel = Named(BuddyLabel(tr("T&ransition:"), TransDuration_), "lblTransDuration");
     auto* DurationGrid = new QGridLayout(Durations);

@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "PhotoListView.h"
 #include "ThumbnailLoader.h"
 #include "ThumbnailMaker.h"
 
@@ -93,7 +94,7 @@ TFileExplorer::TFileExplorer(QImage MusicIcon, QWidget* Parent)
     LeftLayout->addWidget(Tree_);
 
     Model_ = new TPhotoListModel(this);
-    PhotoList_ = new QListView;
+    PhotoList_ = new TPhotoListView;
     PhotoList_->setObjectName("photoList");
     PhotoList_->setModel(Model_);
     PhotoList_->setViewMode(QListView::IconMode);
@@ -192,8 +193,11 @@ void TFileExplorer::StartLoader(const std::string& Folder) {
     FileNames_.clear();
     auto* Loader = new TImagesLoader(Folder, MusicIcon_, this);
     Loader_ = Loader;
-    connect(Loader, &TImagesLoader::Listed, this,
-            [this](const std::vector<std::string>& Names) { FileNames_ = Names; });
+    PhotoList_->SetEmptyText({});
+    connect(Loader, &TImagesLoader::Listed, this, [this](const std::vector<std::string>& Names) {
+        FileNames_ = Names;
+        PhotoList_->SetEmptyText(Names.empty() ? tr("This folder has no pictures.") : QString());
+    });
     connect(Loader, &TImagesLoader::Ready, Model_, &TPhotoListModel::Append);
     connect(Loader, &TImagesLoader::Finished, this, [this, Loader] {
         if (Loader_ == Loader) {
@@ -211,6 +215,14 @@ void TFileExplorer::StartLoader(const std::string& Folder) {
     });
     Loader->Start();
     emit FolderChanged(Displayed(Folder));
+}
+
+QListView* TFileExplorer::PhotoList() const {
+    return PhotoList_;
+}
+
+QString TFileExplorer::EmptyText() const {
+    return PhotoList_->EmptyText();
 }
 
 std::vector<std::string> TFileExplorer::SelectedPaths() const {

@@ -14,6 +14,7 @@ class QFileSystemModel;
 class QSplitter;
 class QTreeView;
 class TImagesLoader;
+class TPhotoListView;
 
 class TFileExplorer : public QWidget {
     Q_OBJECT
@@ -31,7 +32,10 @@ class TFileExplorer : public QWidget {
     // The listed files of the current folder, in the order the list shows them.
     const std::vector<std::string>& FileNames() const { return FileNames_; }
 
-    QListView* PhotoList() const { return PhotoList_; }
+    QListView* PhotoList() const;
+    // What the photo list says while it is empty ("This folder has no pictures." once an empty folder is
+    // read).
+    QString EmptyText() const;
     QTreeView* FolderTree() const { return Tree_; }
     TPhotoListModel* Model() const { return Model_; }
     // Full paths of the selected photo list items, in list order.
@@ -61,7 +65,7 @@ class TFileExplorer : public QWidget {
     QFileSystemModel* FolderModel_ = nullptr;
     QTreeView* Tree_ = nullptr;
     QSplitter* Splitter_ = nullptr;
-    QListView* PhotoList_ = nullptr;
+    TPhotoListView* PhotoList_ = nullptr;
     TPhotoListModel* Model_ = nullptr;
     QPointer<TImagesLoader> Loader_;
     std::vector<std::string> FileNames_;

@@ -6,12 +6,13 @@
 #include <QBuffer>
 #include <QPainter>
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <memory>
 #include <mutex>
 
 #include "MetafilePainter.h"
 #include "MusicFiles.h"
+#include "PictureFiles.h"
 #include "Settings.h"
 #include "Stream.h"
 
@@ -52,12 +53,7 @@ struct TVipsRef {
 }  // namespace
 
 bool IsListedFile(const std::string& Name) {
-    static const std::array<const char*, 21> Pictures = {
-        ".JPG", ".JPEG", ".BMP", ".GIF", ".WMF", ".PNG", ".PSD", ".TIF", ".TIFF", ".EMF", ".TGA",
-        ".PXM", ".J2K",  ".JP2", ".HDP", ".DCX", ".PBM", ".PGM", ".PPM", ".WBMP", ".PCX"};
-    const std::string E = Extension(Name);
-    return IsMusicFile(Name) || std::find_if(Pictures.begin(), Pictures.end(),
-                                             [&](const char* L) { return E == L; }) != Pictures.end();
+    return IsMusicFile(Name) || IsPictureFileName(Name);
 }
 
 bool IsMusicFile(const std::string& Name) {
@@ -109,10 +105,24 @@ QImage LoadThumbnailPicture(const std::string& Path) {
     StartVips();
     TVipsRef<VipsSource> Source{vips_source_new_from_file(Path.c_str())};
     if (!Source.Object) Fail(Path, "the file cannot be opened");
+    // kinds read through ImageMagick (BMP, PSD, camera raw ...) have no loader from a source: they are read
+    // from the file's bytes, which outlive every picture made of them here
+    const bool FromSource = vips_foreign_find_load_source(Source.Object) != nullptr;
+    std::unique_ptr<gchar, decltype(&g_free)> FileBytes(nullptr, &g_free);
+    gsize Length = 0;
+    if (!FromSource) {
+        vips_error_clear();
+        gchar* Read = nullptr;
+        if (!g_file_get_contents(Path.c_str(), &Read, &Length, nullptr))
+            Fail(Path, "the file cannot be opened");
+        FileBytes.reset(Read);
+    }
     // the header alone gives the upright size, which places the picture in the thumbnail
     int Width = 0, Height = 0;
     {
-        TVipsRef<VipsImage> Header{vips_image_new_from_source(Source.Object, "", nullptr)};
+        TVipsRef<VipsImage> Header{FromSource
+                                       ? vips_image_new_from_source(Source.Object, "", nullptr)
+                                       : vips_image_new_from_buffer(FileBytes.get(), Length, "", nullptr)};
         if (!Header.Object) Fail(Path, "the picture cannot be read");
         Width = vips_image_get_width(Header.Object);
         Height = vips_image_get_height(Header.Object);
@@ -131,8 +141,12 @@ QImage LoadThumbnailPicture(const std::string& Path) {
     TVipsRef<VipsSource> Again{vips_source_new_from_file(Path.c_str())};
     TVipsRef<VipsImage> Image;
     if (!Again.Object ||
-        vips_thumbnail_source(Again.Object, &Image.Object, Place.width(), "height", Place.height(), "size",
-                              VIPS_SIZE_FORCE, "fail_on", VIPS_FAIL_ON_ERROR, nullptr))
+        (FromSource
+             ? vips_thumbnail_source(Again.Object, &Image.Object, Place.width(), "height", Place.height(),
+                                     "size", VIPS_SIZE_FORCE, "fail_on", VIPS_FAIL_ON_ERROR, nullptr)
+             : vips_thumbnail_buffer(FileBytes.get(), Length, &Image.Object, Place.width(), "height",
+                                     Place.height(), "size", VIPS_SIZE_FORCE, "fail_on", VIPS_FAIL_ON_ERROR,
+                                     nullptr)))
         Fail(Path, "the picture cannot be read");
     // Next is read only after the operation that fills it has run.
     const auto Step = [&](int Failed, VipsImage*& Next) {

@@ -46,11 +46,16 @@ bool Press(TProject& Project, int Index, bool Shift, bool Ctrl) {
     int Anchor = Project.SelectionAnchor;
     if (Anchor < 0 || Anchor > Last) Anchor = 0;
     const TSlideImageData& AnchorEntry = *List[Anchor];
-    if (!Ctrl && SelectedCount(Project) <= 1) {
+    TSlideImageData& Clicked = *List[Index];
+    // Ctrl and Shift extend the selection; a plain press on a tile already selected keeps it, so that a drag
+    // moves them all (the release narrows it to the tile when there was no drag); any other press starts
+    // anew.
+    const bool Several = SelectedCount(Project) > 1;
+    const bool Keep = Ctrl || (Several && (Shift || Clicked.Selected));
+    if (!Keep) {
         for (const auto& E : List) E->Selected = false;
         DeselectMusic(Project);
     }
-    TSlideImageData& Clicked = *List[Index];
     if (Shift) {
         const int From = std::min(Anchor, Index), To = std::max(Anchor, Index);
         for (int i = From; i <= To; ++i)

@@ -10,7 +10,9 @@ namespace strip {
 // photo, which holds no effect.
 bool IsSelectable(const TProject& Project, int Index);
 
-// A press of the mouse button on entry Index with Shift or Ctrl held or not. False when nothing happened.
+// A press of the mouse button on entry Index with Shift or Ctrl held or not: Ctrl toggles it, Shift selects
+// the range from the anchor, a plain press selects it alone unless it is one of several selected. False when
+// nothing happened.
 bool Press(TProject& Project, int Index, bool Shift, bool Ctrl);
 // The button released on entry Index: without Shift or Ctrl, of several selected entries only that one
 // stays selected.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 #include "../strip/StripDrop.h"
@@ -16,8 +17,9 @@ TTransitionList::TTransitionList(QWidget* Parent) : QListWidget(Parent) {
     setGridSize({108, 100});
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
+    // names are shown whole: wrapped onto more lines, never cut short (FitGridToNames makes room)
     setWordWrap(true);
-    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideNone);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -40,6 +42,25 @@ void TTransitionList::Fill(const QString& Folder) {
             new QListWidgetItem(QIcon(QPixmap::fromImage(Glyph)), QFileInfo(Path).completeBaseName(), this);
         Item->setToolTip(Item->text());
     }
+    FitGridToNames();
+}
+
+void TTransitionList::FitGridToNames() {
+    constexpr QSize Least{108, 100};
+    // the item's text is laid out inside these margins of its cell
+    const int TextMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QFontMetrics Metrics(font());
+    int Width = Least.width();
+    for (int i = 0; i < count(); ++i)
+        for (const QString& Word : item(i)->text().split(' ', Qt::SkipEmptyParts))
+            Width = std::max(Width, Metrics.horizontalAdvance(Word) + 2 * TextMargin + 1);
+    QStyleOptionViewItem Option;
+    initViewItemOption(&Option);
+    Option.rect = QRect(QPoint(), QSize(Width, Least.height()));
+    int Height = Least.height();
+    for (int i = 0; i < count(); ++i)
+        Height = std::max(Height, itemDelegate()->sizeHint(Option, model()->index(i, 0)).height());
+    setGridSize({Width, Height});
 }
 
 QString TTransitionList::SelectedEffect() const {

@@ -22,4 +22,8 @@ class TTransitionList : public QListWidget {
   protected:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QList<QListWidgetItem*>& Items) const override;
+
+  private:
+    // Widens and heightens the grid cells, never below 108 x 100, as far as every name needs to show whole.
+    void FitGridToNames();
 };
