@@ -273,10 +273,10 @@ test('a show edited, published as a page and viewed, all from the window', { tim
             const { width, rgba } = decodePng(png);
             return (px, py) => [...rgba.subarray((py * width + px) * 4, (py * width + px) * 4 + 3)];
         };
-        // the first photo with HELLO where it was placed: white letters there, red around. A text's place is kept
-        // in the pixels of the working copy it was placed on (640 x 480); the 800 x 600 copy centres the photo in
-        // a border and draws the text at those same pixels.
-        const [hx, hy] = [Math.round(textAt[0] * 640), Math.round(textAt[1] * 480)];
+        // the first photo with HELLO where it was placed: white letters there, red around. The 640 x 480 photo
+        // is not enlarged: the 800 x 600 copy centres it in a border of 80 by 60, and the text keeps its spot on
+        // the photo, so it moves with it.
+        const [hx, hy] = [80 + Math.round(textAt[0] * 640), 60 + Math.round(textAt[1] * 480)];
         await eventually(async () => {
             const at = await look('first');
             if (!near(at(STAGE.width / 2, 150), COLOURS.red, 40)) return null;
