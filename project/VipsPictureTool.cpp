@@ -54,7 +54,9 @@ std::string PictureProblem(const std::string& FileName, const std::string& VipsT
     std::error_code Error;
     if (std::filesystem::is_regular_file(FileName, Error) && std::filesystem::file_size(FileName, Error) == 0)
         return "the file is empty";
-    if (VipsText.find("is not a known file format") != std::string::npos)
+    // named a file, a source or the file's bytes, as the picture was opened
+    if (VipsText.find("is not a known file format") != std::string::npos ||
+        VipsText.find("is not in a known format") != std::string::npos)
         return "it is not a picture, or not of a kind that can be read";
     if (VipsText.find("image too large") != std::string::npos) return "the picture is too large";
     return "the picture is damaged or incomplete";
