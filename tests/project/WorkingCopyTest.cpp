@@ -310,8 +310,8 @@ TEST(WorkingCopy, CmykPicturesWithoutAProfileKeepTheColoursViewersShow) {
         SCOPED_TRACE(Name);
         const std::string Source = Temp / Name, Viewed = Temp / (Name + ".png");
         const std::string Depth = Name == "cmyk16.tif" ? " -depth 16" : " -depth 8";
-        ASSERT_TRUE(Succeeds("convert -size 64x48 " + Colours + " +append -colorspace CMYK -strip -quality 95" +
-                        Depth + " '" + Source + "'"));
+        ASSERT_TRUE(Succeeds("convert -size 64x48 " + Colours +
+                             " +append -colorspace CMYK -strip -quality 95" + Depth + " '" + Source + "'"));
         ASSERT_TRUE(Succeeds("convert '" + Source + "' -colorspace sRGB -depth 8 '" + Viewed + "'"));
         Tool.MakeWorkingCopy(Source, Temp / "copy.jpg", 256, 48, 100, 0, 0);
         const TPicture Copy = ReadPicture(Temp / "copy.jpg"), Want = ReadPicture(Viewed);
