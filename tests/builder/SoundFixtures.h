@@ -49,12 +49,13 @@ class TSoundFixtures {
         }
         return Path;
     }
-    // A 3-second two-tone source at Rate, Channels and Bits.
+    // A 3-second two-tone source at Rate, Channels and Bits, without dither, so that every run encodes the
+    // same samples (the dither's noise made each run's MP3 frames differ, and a cut file's fate with them).
     std::string Source(int Rate, int Channels, int Bits, double Seconds = 3) {
         const std::string Name = "src-" + std::to_string(Rate) + "-" + std::to_string(Channels) + "-" +
                                  std::to_string(Bits) + "-" + std::to_string(int(Seconds * 1000)) + ".wav";
-        return Make(Name, "sox -n -r " + std::to_string(Rate) + " -c " + std::to_string(Channels) + " -b " +
-                              std::to_string(Bits) + " {out} synth " + std::to_string(Seconds) +
+        return Make(Name, "sox -D -n -r " + std::to_string(Rate) + " -c " + std::to_string(Channels) +
+                              " -b " + std::to_string(Bits) + " {out} synth " + std::to_string(Seconds) +
                               " sine 440 sine 660 gain -3");
     }
 
