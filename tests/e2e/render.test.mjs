@@ -233,7 +233,8 @@ test('a published video plays in the browser', async () => {
         assert.equal(state.width, 320);
         assert.equal(state.height, 240);
         assert.ok(state.time > 0.5, `it plays: at ${state.time} s after 1.5 s`);
-        assert.ok(state.duration > 4, `duration ${state.duration}`);
+        // two slides of 2 s, and a transition of 2 s unless the random one is a cut: the video lasts its show
+        assert.ok(state.duration >= 3.99, `duration ${state.duration}`);
     } finally {
         await browser.close();
         server.close();
