@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Motion.h"
 #include "Settings.h"
 
 enum class TSlideType : uint8_t { stSlide = 0, stTransition = 1, stBackgroundMusic = 2 };
@@ -51,6 +52,7 @@ struct TSlideImageData {
     int32_t RotateAngle = 0;  // degrees, counter-clockwise positive, a multiple of 90
     bool ShowDuration = true;
     std::string URL;
+    TMotion Motion;  // photos only
 
     bool IsPhoto() const { return SlideType == TSlideType::stSlide && !FileName.empty(); }
     bool IsTransition() const { return SlideType == TSlideType::stTransition; }
