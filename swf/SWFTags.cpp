@@ -373,7 +373,7 @@ TSWFClipActions& TSWFPlaceObject2::ClipActions() {
 }
 
 int TSWFPlaceObject2::MinVersion() const {
-    if (!HasClipActionRecords()) return 3;
+    if (!WritesClipActions()) return 3;
     return std::max<int>(FormatVersion, 5);
 }
 
@@ -383,7 +383,7 @@ void TSWFPlaceObject2::SetReadContext(const TSWFReadContext& C) {
 }
 
 void TSWFPlaceObject2::WriteTagBody(TBitsEngine& BE) {
-    bool WithClipActions = HasClipActionRecords();
+    bool WithClipActions = WritesClipActions();
     BE.WriteBit(WithClipActions);
     BE.WriteBit(HasClipDepth);
     BE.WriteBit(HasName);

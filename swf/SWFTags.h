@@ -361,6 +361,11 @@ class TSWFPlaceObject2 : public TSWFObject {
     bool HasClipActionRecords() const {
         return HasClipActions && ClipActions_ && !ClipActions_->Records.Empty();
     }
+    // Clip actions whose only record has no events of its own (a key press handler for key code 0) read back
+    // as events without records: they are written again, so the placement keeps its bytes.
+    bool WritesClipActions() const {
+        return HasClipActionRecords() || (HasClipActions && ClipActions_ && ClipActions_->AllEventFlags != 0);
+    }
 
   protected:
     // The second flags byte, depth, class name and filters of PlaceObject3 hook in here.

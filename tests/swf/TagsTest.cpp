@@ -199,3 +199,25 @@ TEST(Tags, BrokenBodiesBecomeRawTags) {
         EXPECT_EQ(Hex(TagOf(*Raw)).substr(6), Hex(FromHex(Body))) << Code;
     }
 }
+
+// The click area's placement in a photo slide without a link, as the engine writes it: a key press handler
+// for key code 0, so the record's own event flags are 0 and a reader takes them for the end of the list. Read
+// back, it must still give the same bytes, or a published movie read and written again changes.
+TEST(Tags, PlaceObject2WithClipActionsWritesBackItsBytes) {
+    const std::string Body =
+        "82 00 00 EB 03 00 00 00 00 02 00 00 00 00 00 06 00 00 00 83 02 00 00 00 00 00 00 00 00";
+    for (bool ParseActions : {false, true}) {
+        TSWFReadContext C;
+        C.Version = 8;
+        C.ParseActions = ParseActions;
+        C.VerifyWriteBack = true;
+        const TBytes Bytes = FromHex(Body);
+        auto Back = ReadTagRecord(26, Bytes.data(), Bytes.size(), false, C);
+        auto* P = dynamic_cast<TSWFPlaceObject2*>(Back.get());
+        ASSERT_TRUE(P) << "kept raw";
+        EXPECT_TRUE(P->HasClipActions);
+        auto Again = BodyOf(*P);
+        Again.insert(Again.end(), P->TrailingBytes.begin(), P->TrailingBytes.end());
+        EXPECT_EQ(Hex(Again), Body);
+    }
+}
