@@ -156,15 +156,75 @@ std::string FillHtmlPlaceholders(std::string Text, const std::string& Title, con
                                    {"swf-height", std::to_string(Height)}});
 }
 
+namespace {
+
+// The head's part of the start picture: the stage as large as the window allows, keeping its shape (the
+// heading above it is given 120 pixels), the picture over the player until the movie says that its first
+// photo is on the stage (or, should it never say so, a while after it has loaded, or at a click).
+std::string StartPictureHead(int32_t Width, int32_t Height) {
+    const std::string Shape = std::to_string(Width) + " / " + std::to_string(Height);
+    return JoinLines({
+        R"(<style type="text/css">)",
+        "#pictavo-stage { position: relative; margin: 0 auto; aspect-ratio: " + Shape +
+            "; width: min(calc(100vw - 16px), calc((100vh - 120px) * " + Shape + ")); }",
+        // the web player takes the place of the object, or of the embed element inside it
+        "#pictavo-stage > *, #pictavo-stage embed, #pictavo-stage ruffle-embed, #pictavo-stage ruffle-object "
+        "{ position: absolute; left: 0; top: 0; width: 100% !important; height: 100% !important; }",
+        "#pictavo-start { z-index: 1; }",
+        R"(</style>)",
+        R"(<script>)",
+        R"(window.RufflePlayer = window.RufflePlayer || {};)",
+        R"(window.RufflePlayer.config = { autoplay: "on", splashScreen: false };)",
+        R"(function pictavoShown() {)",
+        R"(  // two frames on, when the player has drawn what it said it shows)",
+        R"(  requestAnimationFrame(function () { requestAnimationFrame(function () {)",
+        R"(    var Start = document.getElementById("pictavo-start");)",
+        R"(    if (Start) Start.parentNode.removeChild(Start);)",
+        R"(  }); });)",
+        R"(})",
+        R"(document.addEventListener("DOMContentLoaded", function () {)",
+        R"(  var Start = document.getElementById("pictavo-start");)",
+        R"(  if (Start) Start.addEventListener("click", pictavoShown);)",
+        R"(  var Stage = document.getElementById("pictavo-stage");)",
+        R"(  if (Stage) Stage.addEventListener("loadeddata", function () { setTimeout(pictavoShown, 5000); }, true);)",
+        R"(});)",
+        R"(</script>)",
+    });
+}
+
+size_t StartOfLine(const std::string& Text, size_t Line) {
+    size_t At = 0;
+    for (size_t L = 0; L < Line; ++L) At = Text.find("\r\n", At) + 2;
+    return At;
+}
+
+}  // namespace
+
+std::string StartPictureName(const std::string& FlashFileName) {
+    const size_t Dot = FlashFileName.rfind('.');
+    return (Dot == std::string::npos ? FlashFileName : FlashFileName.substr(0, Dot)) + "_start.jpg";
+}
+
 std::string HtmlPageText(const std::string& Title, const std::string& FlashFileName, int32_t Width,
-                         int32_t Height, bool WebPlayer) {
+                         int32_t Height, bool WebPlayer, const std::string& StartPicture) {
     std::string Text =
         FillHtmlPlaceholders(JoinLines(HtmlPageTemplate()), Title, FlashFileName, Width, Height);
-    if (WebPlayer) {
-        // After the placeholders, so that a title cannot reach into the player's line.
-        size_t At = 0;
-        for (size_t Line = 0; Line < WebPlayerLineAfter; ++Line) At = Text.find("\r\n", At) + 2;
-        Text.insert(At, std::string(WebPlayerScriptLine) + "\r\n");
+    if (!WebPlayer) return Text;
+    // After the placeholders, so that a title cannot reach into what is put in here.
+    if (StartPicture.empty()) {
+        Text.insert(StartOfLine(Text, WebPlayerLineAfter), std::string(WebPlayerScriptLine) + "\r\n");
+    } else {
+        // Deferred, so that the page and its picture show while the player loads.
+        Text.insert(StartOfLine(Text, WebPlayerLineAfter),
+                    "<script src=\"ruffle/ruffle.js\" defer></script>\r\n");
+        // The object goes into the stage, below the picture.
+        const size_t Object = Text.rfind("\r\n", Text.find("<object")) + 2;
+        const size_t AfterObject = Text.find("\r\n", Text.find("</object>")) + 2;
+        Text.insert(AfterObject, "\t</div>\r\n");
+        Text.insert(Object, "\t<div id=\"pictavo-stage\">\r\n\t<img id=\"pictavo-start\" src=\"" +
+                                HtmlEscaped(MovieURL(StartPicture), true) + "\" alt=\"\" />\r\n");
+        // Before the web player's line: the player reads its settings when it starts.
+        Text.insert(StartOfLine(Text, WebPlayerLineAfter), StartPictureHead(Width, Height));
     }
     return Text;
 }
@@ -178,8 +238,8 @@ std::string HtmlSnippet(const std::string& FlashFileName, int32_t Width, int32_t
 }
 
 void WriteHtmlPage(const std::string& PagePath, const std::string& Title, const std::string& FlashFileName,
-                   int32_t Width, int32_t Height, bool WebPlayer) {
-    WriteFileSafely(PagePath, HtmlPageText(Title, FlashFileName, Width, Height, WebPlayer));
+                   int32_t Width, int32_t Height, bool WebPlayer, const std::string& StartPicture) {
+    WriteFileSafely(PagePath, HtmlPageText(Title, FlashFileName, Width, Height, WebPlayer, StartPicture));
 }
 
 namespace {

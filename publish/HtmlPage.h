@@ -31,14 +31,19 @@ std::string HtmlEscaped(const std::string& Text, bool Attribute);
 // "swf-width" and "swf-height" by the numbers. What a movie name brings in is never replaced again.
 std::string FillHtmlPlaceholders(std::string Text, const std::string& Title, const std::string& FlashFileName,
                                  int32_t Width, int32_t Height);
-// The page's text: every line ended by CR LF, UTF-8 without a byte-order mark.
+// The page's text: every line ended by CR LF, UTF-8 without a byte-order mark. With the web player and a
+// StartPicture (the file of the show's first frame beside the page), the page also shows that picture at
+// once, where the movie will show its first photo, hands over to the movie once it shows that photo, and
+// scales the stage to the browser's window keeping its shape.
 std::string HtmlPageText(const std::string& Title, const std::string& FlashFileName, int32_t Width,
-                         int32_t Height, bool WebPlayer);
+                         int32_t Height, bool WebPlayer, const std::string& StartPicture = {});
 // The template from its "<object" through its "</object>", filled in; it takes no title.
 std::string HtmlSnippet(const std::string& FlashFileName, int32_t Width, int32_t Height);
 // Writes the page safely: a page that cannot be written leaves no partial file and an old page intact.
 void WriteHtmlPage(const std::string& PagePath, const std::string& Title, const std::string& FlashFileName,
-                   int32_t Width, int32_t Height, bool WebPlayer);
+                   int32_t Width, int32_t Height, bool WebPlayer, const std::string& StartPicture = {});
+// The name of the start picture beside a movie: "show.swf" gives "show_start.jpg".
+std::string StartPictureName(const std::string& FlashFileName);
 class TStagedFiles;
 // Stages copies of the files of the web player in SourceFolder (ruffle.js, its WebAssembly and script chunks
 // and its licences) for the folder "ruffle" of OutputFolder, which is made when missing. Raises ESWFError

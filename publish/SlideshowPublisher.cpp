@@ -17,6 +17,7 @@
 #include "FlashSprite.h"
 #include "HtmlPage.h"
 #include "PublishFiles.h"
+#include "StartPicture.h"
 #include "TextPlaces.h"
 #include "TransitionCatalogueFile.h"
 #include "TransitionRecipes.h"
@@ -277,6 +278,12 @@ TPublishResult TSlideshowPublisher::Publish() {
                 Report(publishtext::GeneratingFlash, Percent_);
                 Engine->Compose();
                 Engine->SaveToFile(MovieFile);
+                StartPicture_.clear();
+                if (Options_.PublishType == ptFlashAndHtml && Options_.WebPlayer) {
+                    StartPicture_ = StartPictureName(Options_.FlashFileName);
+                    WriteStartPicture(*Engine, SlidePictures_, ColorOfValue(Options_.BackgroundColor),
+                                      Outputs.Stage(Options_.OutputFolder + StartPicture_));
+                }
             }
             Result = StageResults(MovieFile, Outputs);
             Outputs.Commit();
@@ -298,8 +305,10 @@ TPublishResult TSlideshowPublisher::StageResults(const std::string& MovieFile, T
         case ptFlashAndHtml: {
             if (O.WebPlayer) CopyWebPlayer(Environment_.WebPlayerFolder(), O.OutputFolder, Outputs);
             const std::string Page = O.OutputFolder + O.HtmlFileName;
-            WriteHtmlPage(Outputs.Stage(Page), O.Title, O.FlashFileName, O.Width, O.Height, O.WebPlayer);
+            WriteHtmlPage(Outputs.Stage(Page), O.Title, O.FlashFileName, O.Width, O.Height, O.WebPlayer,
+                          StartPicture_);
             Result.Files.push_back(Page);
+            if (!StartPicture_.empty()) Result.Files.push_back(O.OutputFolder + StartPicture_);
             break;
         }
         case ptFlashOnly:

@@ -136,6 +136,7 @@ class TSlideshowPublisher {
     int Percent_ = 0;
     TEntryList VideoSlides_;
     std::vector<std::vector<std::string>> SlidePictures_;
+    std::string StartPicture_;  // the page's picture of the first frame, beside the movie; empty when none
     std::vector<std::string> SoundFiles_;
     TSSSoundList VideoSounds_;
     // The show's length as the strip adds it up: the video lasts this long, not the few milliseconds more

@@ -395,6 +395,14 @@ Show.prototype.tick = function () {
     var t = Math.min(this.time, this.total);
     this.drawSlides(t);
     if (!this.paused) this.playSounds(t);
+    this.announce();
+};
+
+// A page that shows the first frame as a picture until the movie shows it hands over once told.
+Show.prototype.announce = function () {
+    if (this.announced || this.onStage.length == 0) return;
+    this.announced = true;
+    if (flash.external.ExternalInterface.available) flash.external.ExternalInterface.call("pictavoShown");
 };
 
 // The clock and the sounds stand still; resume picks both up where they stopped.

@@ -52,7 +52,7 @@ test('pictavo publishes a page for every name, each naming its own movie', () =>
     for (const name of NAMES) {
         const published = run(['publish', project, '--type', 'html', '--out', out, '--name', name]);
         assert.equal(published.status, 0, published.stderr);
-        assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, `${name}.swf`), path.join(out, `${name}.html`)]);
+        assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, `${name}.swf`), path.join(out, `${name}.html`), path.join(out, `${name}_start.jpg`)]);
         pages.push([`${name}.html`, `${name}.swf`]);
     }
     const unnamed = run(['publish', project, '--type', 'html', '--out', out]);
@@ -64,7 +64,8 @@ test('pictavo publishes a page for every name, each naming its own movie', () =>
 test('each page plays its own movie in Ruffle, with no error logged', async () => {
     assert.equal(pages.length, NAMES.length + 1, 'the pages were published');
     browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: { width: 600, height: 400 }, deviceScaleFactor: 1 });
+    // A window whose height leaves the stage its own size below the heading (the page scales it to the window).
+    const context = await browser.newContext({ viewport: { width: 600, height: H + 120 }, deviceScaleFactor: 1 });
     for (const [pageFile, movieFile] of pages) {
         const page = await context.newPage();
         const log = watchLog(page);
@@ -83,6 +84,8 @@ test('each page plays its own movie in Ruffle, with no error logged', async () =
         }
         assert.ok(seen.every((v, i) => Math.abs(v - ORANGE[i]) <= 24), `${pageFile}: the photo is shown, seen ${seen}`);
         assert.ok(server.requests.includes(`/${movieFile}`), `${pageFile} asked for its movie; asked for ${server.requests.join(', ')}`);
+        const picture = movieFile.replace(/\.swf$/, '_start.jpg');
+        assert.ok(server.requests.includes(`/${picture}`), `${pageFile} asked for its start picture; asked for ${server.requests.join(', ')}`);
         await settle(page);
         assert.deepEqual(log.problems(), [], pageFile);
         await page.close();

@@ -99,7 +99,7 @@ test('pictavo makes the project and publishes it as a page with the web player b
 
     const published = run(['publish', project, '--type', 'html', '--out', out, '--title', 'Holiday'], env);
     assert.equal(published.status, 0, published.stderr);
-    assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, 'show.swf'), path.join(out, 'show.html')]);
+    assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, 'show.swf'), path.join(out, 'show.html'), path.join(out, 'show_start.jpg')]);
     assert.match(published.stderr, /The following files have been generated successfully\./);
 
     // The click area and the four photos, and the song.
@@ -107,10 +107,11 @@ test('pictavo makes the project and publishes it as a page with the web player b
     assert.deepEqual(exported.sort(), ['Slide0', 'Slide1', 'Slide2', 'Slide3', 'Slide4', 'Sound0']);
 
     const page = readFileSync(path.join(out, 'show.html'), 'utf8').split('\r\n');
-    assert.equal(page.length, 45, '44 lines, each ended by CR LF');
-    assert.equal(page[6], '<script src="ruffle/ruffle.js"></script>');
+    assert.equal(page.at(-1), '', 'each line ended by CR LF');
+    assert.ok(page.includes('<script src="ruffle/ruffle.js" defer></script>'), 'the web player loads after the page has shown');
+    assert.ok(page.includes('\t<img id="pictavo-start" src="show_start.jpg" alt="" />'), 'the first frame shows at once');
     assert.equal(page[4], '<title>Holiday</title>', 'the page is named by the show');
-    assert.equal(page[20], '      <td align="center"><H2>Holiday</H2></td>');
+    assert.ok(page.includes('      <td align="center"><H2>Holiday</H2></td>'));
     assert.ok(statSync(path.join(out, 'ruffle', 'ruffle.js')).size > 0);
     assert.match(readFileSync(settings, 'latin1'), new RegExp(`LastOutputFolder=${out}/\r\n`));
 });
@@ -126,7 +127,9 @@ function count(img, [x0, y0, x1, y1], rgb) {
 
 test('the page plays each photo at its time, with the texts on their photo and the link on its slide', async () => {
     browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: { width: 800, height: 500 }, deviceScaleFactor: 1 });
+    // The page scales the stage to the window, keeping its shape, below a heading given 120 pixels: a window
+    // 240 + 120 pixels high shows it at the movie's own size, where the checks below measure it.
+    const context = await browser.newContext({ viewport: { width: 800, height: H + 120 }, deviceScaleFactor: 1 });
     const page = await context.newPage();
     const log = watchLog(page);
 

@@ -253,7 +253,8 @@ test('a show edited, published as a page and viewed, all from the window', { tim
     // the page in a browser, while the window still serves it
     const browser = await launchBrowser();
     try {
-        const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+        // the page scales the stage to the window below a heading given 120 pixels: this one shows it at its size
+        const page = await browser.newPage({ viewport: { width: 1000, height: STAGE.height + 120 } });
         const log = watchLog(page);
         await page.goto(url);
         const { box } = await waitForPlayer(page);

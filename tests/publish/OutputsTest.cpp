@@ -2,6 +2,8 @@
 // nothing half-written when something fails.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <sstream>
 
 #include "Executable.h"
@@ -219,11 +221,16 @@ TEST_F(PublishOutputs, PageWithTheWebPlayerBesideIt) {
     WriteSettings();
     MakeStrip({{2}});
     const TPublishResult R = Publisher().Publish();
-    EXPECT_EQ(R.Files, (std::vector<std::string>{Output + "show.swf", Output + "show.html"}));
+    // The page shows the first frame as a picture beside it until the player runs.
+    EXPECT_EQ(R.Files, (std::vector<std::string>{Output + "show.swf", Output + "show.html",
+                                                 Output + "show_start.jpg"}));
     EXPECT_EQ(OutputFiles(),
               (std::vector<std::string>{"ruffle", "ruffle/0123.wasm", "ruffle/core.ruffle.0123.js",
-                                        "ruffle/ruffle.js", "show.html", "show.swf"}));
-    EXPECT_EQ(ReadFile(Output + "show.html"), HtmlPageText("Holiday", "show.swf", 64, 48, true));
+                                        "ruffle/ruffle.js", "show.html", "show.swf", "show_start.jpg"}));
+    EXPECT_EQ(ReadFile(Output + "show.html"),
+              HtmlPageText("Holiday", "show.swf", 64, 48, true, "show_start.jpg"));
+    const QImage Start(QString::fromStdString(Output + "show_start.jpg"));
+    EXPECT_EQ(Start.size(), QSize(64, 48));
     EXPECT_EQ(ReadFile(Output + "show.swf").substr(0, 3), "CWS");
     EXPECT_EQ(TIniFile(Environment.SettingsFile).ReadString("Options", "LastOutputFolder", ""), Output);
 }
@@ -358,7 +365,7 @@ TEST_P(PublishOnAFullDisk, LeavesTheOlderFilesAsTheyWere) {
     };
     MakeStrip({{2, "", 0, "", Caption("old")}, {2, "fade", 1}});
     Publisher().Publish();
-    ASSERT_EQ(OutputFiles().size(), 6u);
+    ASSERT_EQ(OutputFiles().size(), 7u);
     const size_t Movie = ReadFile(Output + "show.swf").size();
 
     // The next run draws other texts and writes another page, so every file it would put in place differs.
@@ -393,3 +400,27 @@ INSTANTIATE_TEST_SUITE_P(Publish, PublishOnAFullDisk,
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
+
+// With a start picture the page holds the stage: the picture over the object, the player's settings before
+// its deferred script; without one (or without the web player) the page is the one of before.
+TEST(HtmlPage, StartPictureGoesIntoTheStage) {
+    EXPECT_EQ(StartPictureName("show.swf"), "show_start.jpg");
+    EXPECT_EQ(StartPictureName("my.show"), "my_start.jpg");
+    EXPECT_EQ(HtmlPageText("Holiday", "show.swf", 640, 480, false, "show_start.jpg"),
+              HtmlPageText("Holiday", "show.swf", 640, 480, false));
+    const std::string Text = HtmlPageText("Holiday", "a b.swf", 640, 480, true, "a b\"_start.jpg");
+    const auto L = Lines(Text);
+    const auto Find = [&](const std::string& Line) {
+        return std::find(L.begin(), L.end(), Line) - L.begin();
+    };
+    const auto Stage = Find("\t<div id=\"pictavo-stage\">");
+    ASSERT_LT(Stage, static_cast<long>(L.size()));
+    EXPECT_EQ(L[Stage + 1], "\t<img id=\"pictavo-start\" src=\"a%20b%22_start.jpg\" alt=\"\" />");
+    EXPECT_TRUE(L[Stage + 2].starts_with("\t<object ")) << L[Stage + 2];
+    EXPECT_EQ(L[Find("\t</object>") + 1], "\t</div>");
+    const auto Script = Find("<script src=\"ruffle/ruffle.js\" defer></script>");
+    EXPECT_LT(Find("window.RufflePlayer.config = { autoplay: \"on\", splashScreen: false };"), Script);
+    EXPECT_LT(Script, Find("<body bgcolor=\"#FFFFFF\">"));
+    EXPECT_NE(Text.find("aspect-ratio: 640 / 480;"), std::string::npos);
+    EXPECT_EQ(Text.find(WebPlayerScriptLine), std::string::npos) << "the player's line is deferred";
+}
