@@ -13,8 +13,9 @@ constexpr double PanoramaRatio = 1.6;
 
 // Where a frame of Size starts along one side so that it is centred on Fraction, kept inside the area.
 int32_t CentredOn(double Fraction) {
-    const double Start = std::clamp(Fraction * Whole - Size / 2.0, 0.0, double(Whole - Size));
-    return static_cast<int32_t>(std::lround(Start));
+    // the centre's half thousandth goes to the right and bottom, as the presets have it (83 + 833 + 84)
+    return static_cast<int32_t>(
+        std::clamp<long>(std::lround(Fraction * Whole) - (Size + 1) / 2, 0, Whole - Size));
 }
 
 double Sane(double Fraction) {
