@@ -127,6 +127,63 @@ TEST(AutomaticMotion, ThePointTurnsWithThePhoto) {
     }
 }
 
+TEST(AutomaticMotion, AMotionTurnsWithItsPhoto) {
+    const struct {
+        TMotionPreset Preset;
+        int32_t Angle;
+        TMotionPreset Turned;
+    } Presets[] = {
+        {TMotionPreset::PanLeft, 90, TMotionPreset::PanDown},
+        {TMotionPreset::PanLeft, 180, TMotionPreset::PanRight},
+        {TMotionPreset::PanLeft, -90, TMotionPreset::PanUp},
+        {TMotionPreset::PanUp, 90, TMotionPreset::PanLeft},
+        {TMotionPreset::ZoomIn, 90, TMotionPreset::ZoomIn},
+        {TMotionPreset::ZoomOut, 270, TMotionPreset::ZoomOut},
+        {TMotionPreset::PanRight, 360, TMotionPreset::PanRight},
+        {TMotionPreset::None, 90, TMotionPreset::None},
+    };
+    for (const auto& C : Presets) {
+        SCOPED_TRACE(MotionPresetName(C.Preset) + " turned " + std::to_string(C.Angle));
+        EXPECT_EQ(MatchingPreset(TurnedMotion(PresetMotion(C.Preset), C.Angle)), C.Turned);
+    }
+    // the part of the photo a frame shows stays in it, wherever the photo turns
+    const TMotion Aimed{true, {10, 20, 500, 500}, {400, 100, 600, 600}, TMotionEasing::Linear};
+    for (const int32_t Angle : {90, 180, 270, -90, 450}) {
+        SCOPED_TRACE(Angle);
+        const TMotion T = TurnedMotion(Aimed, Angle);
+        EXPECT_EQ(T.Easing, TMotionEasing::Linear);
+        for (const auto& [Frame, TurnedFrame] :
+             {std::pair{Aimed.Start, T.Start}, std::pair{Aimed.End, T.End}}) {
+            EXPECT_TRUE(IsValidFrame(TurnedFrame));
+            for (const auto& [FX, FY] : {std::pair{0.0, 0.0}, std::pair{0.999, 0.0}, std::pair{0.5, 0.999}}) {
+                const double X = (Frame.Left + FX * Frame.Width) / 1000,
+                             Y = (Frame.Top + FY * Frame.Height) / 1000;
+                const TPictureInterest P = TurnedInterest({true, X, Y}, Angle);
+                EXPECT_TRUE(Holds(TurnedFrame, P.X, P.Y)) << Text(TurnedFrame);
+            }
+        }
+    }
+    EXPECT_EQ(Text(TurnedMotion(Aimed, 90).Start), "20,490,500,500");
+}
+
+// Turning photos in the strip turns their motion with them.
+struct TTurnedPhotoTest : TProjectFixture {};
+
+TEST_F(TTurnedPhotoTest, RotatingAPhotoTurnsItsMotion) {
+    TProject& P = MakeProject();
+    Add("a.jpg");
+    Add("b.jpg");
+    P.Entry(0).Motion = PresetMotion(TMotionPreset::PanLeft);
+    P.Entry(2).Motion = PresetMotion(TMotionPreset::PanLeft);
+    P.Entry(0).Selected = true;
+    P.Entry(2).Selected = false;
+    P.RotateSelected(90);
+    EXPECT_EQ(MatchingPreset(P.Entry(0).Motion), TMotionPreset::PanDown);
+    EXPECT_EQ(MatchingPreset(P.Entry(2).Motion), TMotionPreset::PanLeft) << "not selected";
+    P.RotateSelected(-90);
+    EXPECT_EQ(MatchingPreset(P.Entry(0).Motion), TMotionPreset::PanLeft);
+}
+
 using TRGB = std::array<uint8_t, 3>;
 
 // Writes a picture W x H coloured by Colour(x, y); its kind follows the extension.
