@@ -259,6 +259,13 @@ TEST_F(TAimTest, ThePointIsOnTheSubjectAndNeverOnAPlainPhoto) {
                      FrameY = (End.Top + End.Height / 2.0) / 1000;
         EXPECT_LT(std::hypot(FrameX - C.X, FrameY - C.Y), std::hypot(0.5 - C.X, 0.5 - C.Y));
     }
+    // pictures of any shape give a point on them, or none
+    for (const auto& [W, H] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{3000, 2}, std::pair{1, 900}}) {
+        SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H));
+        SavePicture(Temp / "odd.png", W, H, Disc(W * 3 / 4, H / 4, std::max(W, H) / 10));
+        const TPictureInterest I = Tool.PointOfInterest(Temp / "odd.png");
+        EXPECT_TRUE(I.X >= 0 && I.X <= 1 && I.Y >= 0 && I.Y <= 1) << I.X << ", " << I.Y;
+    }
     EXPECT_EQ(Tool.PointOfInterest(Temp / "missing.jpg"), TPictureInterest{});
     WriteFile(Temp / "broken.jpg", "\xFF\xD8\xFF\xE0 not really");
     EXPECT_EQ(Tool.PointOfInterest(Temp / "broken.jpg"), TPictureInterest{});
