@@ -112,10 +112,12 @@ TMovieOptions TProject::MovieOptions() const {
 }
 
 std::vector<std::string> TProject::ReadOptions() {
-    TMovieOptions O = TMovieOptions::Read(OptionsSource());
+    const TIniFile Ini = OptionsSource();
+    TMovieOptions O = TMovieOptions::Read(Ini);
     std::vector<std::string> Warnings = ClampMovieOptions(O, OptionsFileName());
-    Options_ = {O.Width,     O.Height,        O.ImageQuality, O.DefaultURL,
-                O.URLTarget, O.SlideDuration, O.TransDuration};
+    Options_ = {
+        O.Width,     O.Height,        O.ImageQuality,  O.DefaultURL,
+        O.URLTarget, O.SlideDuration, O.TransDuration, Ini.ReadInteger(settings::Options, "Motion", 0)};
     return Warnings;
 }
 
@@ -198,7 +200,31 @@ static void MakePhoto(TSlideImageData& E, int32_t Index, const std::string& Sour
     E.Selected = true;
 }
 
+TMotion TProject::AutomaticMotionOf(const TSlideImageData& Photo) {
+    const int32_t Width = Photo.PictureWidth > 0 ? Photo.PictureWidth : Options_.Width;
+    const int32_t Height = Photo.PictureHeigt > 0 ? Photo.PictureHeigt : Options_.Height;
+    const TPictureRect Area = Pictures_.PictureArea(Photo.OriginalFile, Width, Height, Photo.RotateAngle);
+    const double StageAspect = double(Width) / Height;
+    const double AreaAspect =
+        Area.Width > 0 && Area.Height > 0 ? double(Area.Width) / Area.Height : StageAspect;
+    return AutomaticMotion(TurnedInterest(Pictures_.PointOfInterest(Photo.OriginalFile), Photo.RotateAngle),
+                           Photo.SlideNo, AreaAspect, StageAspect);
+}
+
+void TProject::GiveNewPhotoMotion(TSlideImageData& Photo) {
+    const TMotionPreset Preset =
+        NewPhotoMotion_.value_or(Options_.Motion == 1 ? TMotionPreset::Automatic : TMotionPreset::None);
+    Photo.Motion = Preset == TMotionPreset::Automatic ? AutomaticMotionOf(Photo) : PresetMotion(Preset);
+}
+
 int32_t TProject::AppendSlide(const std::string& Copy, const std::string& Source, const std::string& Glyph,
+                              int32_t SlideDuration, int32_t TransDuration) {
+    const int32_t Index = AppendPhoto(Copy, Source, Glyph, SlideDuration, TransDuration);
+    GiveNewPhotoMotion(*SlideList_[Index]);
+    return Index;
+}
+
+int32_t TProject::AppendPhoto(const std::string& Copy, const std::string& Source, const std::string& Glyph,
                               int32_t SlideDuration, int32_t TransDuration) {
     if (Copy.empty()) throw std::invalid_argument("AppendSlide: a photo needs its working copy");
     const auto K = static_cast<int32_t>(SlideList_.size());
@@ -238,6 +264,7 @@ void TProject::InsertSlide(int32_t Index, const std::string& Copy, const std::st
     SlideList_.insert(SlideList_.begin() + Index + 1, NewTransition(Index + 1, Glyph, TransDuration));
     if (SelectionAnchor >= Index) SelectionAnchor += 2;
     RenumberStrip(Index + 2);
+    GiveNewPhotoMotion(*SlideList_[Index]);
     SetModified(true);
 }
 
@@ -380,6 +407,7 @@ void TProject::RotateSelected(int32_t Delta) {
         const int32_t Angle = E->RotateAngle + Delta;
         MakeWorkingCopy(E->OriginalFile, E->FileName, W, H, Options_.ImageQuality, Angle);
         E->RotateAngle = Angle;
+        E->Motion = TurnedMotion(E->Motion, Delta);
         AssignFileName(*E, E->FileName);
         Changed = true;
     }

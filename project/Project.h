@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Motion.h"
+#include "MotionPresets.h"
 #include "Settings.h"
 
 enum class TSlideType : uint8_t { stSlide = 0, stTransition = 1, stBackgroundMusic = 2 };
@@ -147,6 +149,9 @@ class TPictureTool {
                                   int32_t /*Quality*/, int32_t /*Angle*/, uint32_t /*BackgroundColor*/) {
         return false;
     }
+    // What the picture is about, as the photo stands upright (before the user's rotation); by default
+    // nothing found, the centre.
+    virtual TPictureInterest PointOfInterest(const std::string& /*File*/) { return {}; }
 };
 
 // The options the project keeps at hand, refreshed from the project file or the settings file.
@@ -158,6 +163,8 @@ struct TCachedOptions {
     std::string URLTarget = "_blank";
     int32_t SlideDuration = 2;
     int32_t TransDuration = 2;
+    // [Options] "Motion": how photos move when they are added; 0 not at all, 1 automatically.
+    int32_t Motion = 0;
 };
 
 inline constexpr const char* PlaceholderText =
@@ -215,6 +222,11 @@ class TProject {
     void ReloadPhotos();
     void AddMusic(const std::string& Path);
     void DeleteMusic(int32_t Index);
+    // The motion photos get when they are added, in place of what [Options] "Motion" says (the command line
+    // chooses one for a whole project).
+    void SetNewPhotoMotion(TMotionPreset Preset) { NewPhotoMotion_ = Preset; }
+    // The automatic motion of a photo entry: aimed at what its picture is about, as it is turned.
+    TMotion AutomaticMotionOf(const TSlideImageData& Photo);
     // Reads the cached options; a value out of the range the options dialog allows is clamped to it and
     // told, once for each file and value.
     void RefreshOptions();
@@ -257,6 +269,11 @@ class TProject {
     void SaveMovieOptions(const TMovieOptions& Options);
 
   private:
+    // AppendSlide without the motion a new photo gets: a loaded photo has the motion its project gives it.
+    int32_t AppendPhoto(const std::string& Copy, const std::string& Source, const std::string& Glyph,
+                        int32_t SlideDuration, int32_t TransDuration);
+    // The motion [Options] "Motion", or the one chosen for new photos, gives a photo just added.
+    void GiveNewPhotoMotion(TSlideImageData& Photo);
     std::unique_ptr<TSlideImageData> NewPhoto(int32_t Index, const std::string& Copy,
                                               const std::string& Source, int32_t SlideDuration) const;
     std::unique_ptr<TSlideImageData> NewTransition(int32_t Index, const std::string& Glyph,
@@ -293,5 +310,6 @@ class TProject {
     TRecentProjects Recent_;
     std::map<std::string, std::string> Relinks_;  // of the project being loaded
     std::set<std::string> OptionWarningsShown_;
+    std::optional<TMotionPreset> NewPhotoMotion_;
     std::mt19937 Random_{std::random_device{}()};
 };

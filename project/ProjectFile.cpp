@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "MotionKeys.h"
 #include "Project.h"
 #include "ProjectPaths.h"
 #include "Stream.h"
@@ -89,6 +90,7 @@ void TProject::WriteProject(TIniFile& Ini) const {
                 Ini.WriteBool(S, "FontItalic" + N, T.FontStyle & fsItalic);
                 Ini.WriteBool(S, "FontUnderline" + N, T.FontStyle & fsUnderline);
             }
+            WriteMotionKeys(Ini, S, E.Motion);
         }
     }
     if (!MusicList_.empty()) {
@@ -304,7 +306,7 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         const int32_t TransSeconds =
             GlyphSection.empty() ? 0 : std::max(Ini.ReadInteger(GlyphSection, "Duration", 0), 0);
         const int32_t Index =
-            AppendSlide(Copy, Original, Glyph, Duration, std::min(TransSeconds, valueranges::Duration.Max));
+            AppendPhoto(Copy, Original, Glyph, Duration, std::min(TransSeconds, valueranges::Duration.Max));
         if (TransSeconds > valueranges::Duration.Max) ReportLongTransition(Ini, GlyphSection, Index);
         TSlideImageData& E = *SlideList_[Index];
         E.RotateAngle = Angle;
@@ -329,6 +331,10 @@ void TProject::ReadSlides(const TIniFile& Ini) {
                                      (Ini.ReadBool(S, "FontUnderline" + N, false) ? fsUnderline : 0));
             E.TextDataList.push_back(std::move(T));
         }
+        std::vector<std::string> Warnings;
+        E.Motion = ReadMotionKeys(
+            Ini, S, "slide " + std::to_string(Index / 2 + 1) + " (" + FileNameOf(Original) + ")", Warnings);
+        for (const std::string& Warning : Warnings) Window_.ShowMessage(Warning, TMessageKind::Warning);
         ++ImageCounter_;
     }
 }
