@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "MotionTab.h"
 #include "Selection.h"
 #include "TextBox.h"
 #include "UpDownEdit.h"
@@ -169,6 +170,7 @@ TPhotoPropertyForm::TPhotoPropertyForm(TSlideImageData& Photo, TSlideImageData* 
     Tabs_ = Named(new QTabWidget, "tabs");
     Tabs_->addTab(CreateGeneralTab(), tr("General"));
     Tabs_->addTab(CreateTextTab(), tr("Text"));
+    Tabs_->addTab(CreateMotionTab(), tr("Motion"));
 
     auto* Ok = Named(new QPushButton(tr("OK")), "btnOK");
     Ok->setDefault(true);
@@ -347,6 +349,18 @@ QWidget* TPhotoPropertyForm::CreateTextTab() {
     return Tab;
 }
 
+QWidget* TPhotoPropertyForm::CreateMotionTab() {
+    TMotionTabHost Host;
+    Host.PlaySeconds = [this] { return PhotoDuration_->Clamped(PhotoDuration_->Value()); };
+    Host.Automatic = [this] {
+        return Host_.Project ? Host_.Project->AutomaticMotionOf(Photo_)
+                             : PresetMotion(TMotionPreset::Automatic);
+    };
+    MotionTab_ = new TMotionTab(Photo_.Motion, std::move(Host));
+    connect(MotionTab_, &TMotionTab::ApplyToAllRequested, this, &TPhotoPropertyForm::ApplyMotionToAll);
+    return MotionTab_;
+}
+
 void TPhotoPropertyForm::LoadPicture() {
     const QRect Preview = Panel_->PreviewRect();
     QImageReader Reader(QString::fromStdString(Photo_.FileName));
@@ -354,6 +368,7 @@ void TPhotoPropertyForm::LoadPicture() {
     if (!Picture.isNull()) {
         PictureSize_ = Picture.size();
         Panel_->SetPicture(Picture.scaled(Preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        MotionTab_->SetPicture(Picture, PictureSize_, PictureArea());
         return;
     }
     // Without the picture, texts are still placed as on a working copy of the movie's size.
@@ -361,6 +376,14 @@ void TPhotoPropertyForm::LoadPicture() {
                        ? QSize(Photo_.PictureWidth, Photo_.PictureHeigt)
                        : Host_.MovieSize;
     if (PictureSize_.isEmpty()) PictureSize_ = Preview.size();
+    MotionTab_->SetPicture({}, PictureSize_, PictureArea());
+}
+
+QRect TPhotoPropertyForm::PictureArea() const {
+    if (!Host_.Pictures || Photo_.OriginalFile.empty()) return QRect(QPoint(), PictureSize_);
+    const TPictureRect A = Host_.Pictures->PictureArea(Photo_.OriginalFile, PictureSize_.width(),
+                                                       PictureSize_.height(), Photo_.RotateAngle);
+    return QRect(A.Left, A.Top, A.Width, A.Height);
 }
 
 void TPhotoPropertyForm::LoadEntries() {
@@ -572,6 +595,12 @@ void TPhotoPropertyForm::ApplyTransitionDurationToAll() {
         Host_.Project->ApplyTransDurationToAll(TransDuration_->Clamped(TransDuration_->Value()));
 }
 
+void TPhotoPropertyForm::ApplyMotionToAll() {
+    if (Host_.Project)
+        ApplyMotionToSelected(*Host_.Project, MotionTab_->Motion(),
+                              MotionTab_->Preset() == TMotionPreset::Automatic);
+}
+
 // ---- OK ----
 
 void TPhotoPropertyForm::accept() {
@@ -593,6 +622,7 @@ void TPhotoPropertyForm::accept() {
         Texts.push_back(std::move(T));
     }
     Photo_.TextDataList = std::move(Texts);
+    Photo_.Motion = MotionTab_->Motion();
     if (Transition_) {
         const std::string Glyph = GlyphPath_.toStdString();
         if (Glyph != Transition_->FileName) {
