@@ -339,7 +339,7 @@ struct MotionTabTest : TWindowFixture {
         H.Dialogs = &Dialogs;
         H.Pictures = &Pictures;
         Editor = std::make_unique<TPhotoPropertyForm>(Form->Project().Entry(Photo), nullptr, H, Form.get());
-        Editor->findChild<QTabWidget*>("tabs")->setCurrentWidget(Editor->Motion());
+        Editor->findChild<QTabWidget*>("tabs")->setCurrentWidget(Editor->MotionTab());
         Editor->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
         return *Editor;
@@ -358,7 +358,7 @@ struct MotionTabTest : TWindowFixture {
         Box->setCurrentIndex(Index);
         emit Box->activated(Index);
     }
-    TMotionTab& Tab() { return *Editor->Motion(); }
+    TMotionTab& Tab() { return *Editor->MotionTab(); }
     QString PresetShown() { return Find<QComboBox>("cbxMotionPreset")->currentText(); }
 };
 
@@ -436,6 +436,39 @@ TEST_F(MotionTabTest, TheFramesLieOnTheAreaThePhotoCovers) {
     EXPECT_NEAR(Area.top(), Copy.top() + Copy.height() / 4, 1e-6);
     const QRectF End = Frames.FrameOnScreen(TWhich::End);
     EXPECT_NEAR(End.width() / End.height(), 640.0 / 240, 1e-6) << "the area's shape";
+}
+
+TEST_F(MotionTabTest, TheTextsMoveWithThePhoto) {
+    TMainForm& F = WithPhotos(1);
+    TTextData Title;
+    Title.Text = "HELLO";
+    Title.FontName = "DejaVu Sans";
+    Title.FontSize = 72;
+    Title.FontColor = 0xFFFFFF;
+    Title.Left = 40;
+    Title.Top = 300;  // in the bottom-left quarter
+    F.Project().Entry(0).TextDataList = {Title};
+    F.Project().Entry(0).Motion = PresetMotion(TMotionPreset::ZoomIn);
+    Edit(0);
+    TMotionFrameEditor& Frames = *Tab().Editor();
+    const auto WhiteIn = [&](const QRectF& Part) {
+        const QImage Shot = Frames.grab().toImage();
+        int White = 0;
+        const QRect R = Part.toRect();
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x) White += qGray(Shot.pixel(x, y)) > 230;
+        return White;
+    };
+    const QRectF Copy = Frames.CopyOnScreen();
+    const QRectF BottomLeft(Copy.x(), Copy.center().y(), Copy.width() / 2, Copy.height() / 2);
+    const int AtRest = WhiteIn(BottomLeft);
+    EXPECT_GT(AtRest, 30) << "drawn where it stands";
+    // seen through the frame on the photo's top-left quarter, it has left the stage
+    Frames.ShowView(ToFrameF({0, 0, 500, 500}));
+    EXPECT_EQ(WhiteIn(Copy.adjusted(2, 2, -2, -2)), 0);
+    // through the bottom-left quarter, it is twice as large each way
+    Frames.ShowView(ToFrameF({0, 500, 500, 500}));
+    EXPECT_GT(WhiteIn(Copy), 3 * AtRest);
 }
 
 TEST_F(MotionTabTest, PlayShowsTheMotionWithoutHoldingTheDialogAndEndsByItself) {

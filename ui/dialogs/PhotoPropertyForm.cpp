@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QInputDialog>
@@ -171,6 +172,10 @@ TPhotoPropertyForm::TPhotoPropertyForm(TSlideImageData& Photo, TSlideImageData* 
     Tabs_->addTab(CreateGeneralTab(), tr("General"));
     Tabs_->addTab(CreateTextTab(), tr("Text"));
     Tabs_->addTab(CreateMotionTab(), tr("Motion"));
+    // the motion is seen on the slide as it stands, its texts included
+    connect(Tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (Tabs_->currentWidget() == MotionTab_) MotionTab_->SetPicture(SlidePicture(), PictureSize_, Area_);
+    });
 
     auto* Ok = Named(new QPushButton(tr("OK")), "btnOK");
     Ok->setDefault(true);
@@ -368,7 +373,9 @@ void TPhotoPropertyForm::LoadPicture() {
     if (!Picture.isNull()) {
         PictureSize_ = Picture.size();
         Panel_->SetPicture(Picture.scaled(Preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        MotionTab_->SetPicture(Picture, PictureSize_, PictureArea());
+        Copy_ = std::move(Picture);
+        Area_ = PictureArea();
+        MotionTab_->SetPicture(Copy_, PictureSize_, Area_);
         return;
     }
     // Without the picture, texts are still placed as on a working copy of the movie's size.
@@ -376,7 +383,8 @@ void TPhotoPropertyForm::LoadPicture() {
                        ? QSize(Photo_.PictureWidth, Photo_.PictureHeigt)
                        : Host_.MovieSize;
     if (PictureSize_.isEmpty()) PictureSize_ = Preview.size();
-    MotionTab_->SetPicture({}, PictureSize_, PictureArea());
+    Area_ = PictureArea();
+    MotionTab_->SetPicture({}, PictureSize_, Area_);
 }
 
 QRect TPhotoPropertyForm::PictureArea() const {
@@ -384,6 +392,19 @@ QRect TPhotoPropertyForm::PictureArea() const {
     const TPictureRect A = Host_.Pictures->PictureArea(Photo_.OriginalFile, PictureSize_.width(),
                                                        PictureSize_.height(), Photo_.RotateAngle);
     return QRect(A.Left, A.Top, A.Width, A.Height);
+}
+
+QImage TPhotoPropertyForm::SlidePicture() const {
+    if (Copy_.isNull()) return {};
+    QImage Slide = Copy_.convertToFormat(QImage::Format_RGB32);
+    // the texts at the photo's own scale, where OK would place them, as publishing draws them
+    QWidget Canvas;
+    for (const TTextBox* Box : Boxes_) {
+        const TTextData T = PlacedText(*Box);
+        TTextBox Full(T, {1.0, 1.0}, &Canvas);
+        Full.render(&Slide, QPoint(T.Left, T.Top), QRegion(), QWidget::DrawChildren);
+    }
+    return Slide;
 }
 
 void TPhotoPropertyForm::LoadEntries() {
@@ -596,31 +617,36 @@ void TPhotoPropertyForm::ApplyTransitionDurationToAll() {
 }
 
 void TPhotoPropertyForm::ApplyMotionToAll() {
-    if (Host_.Project)
-        ApplyMotionToSelected(*Host_.Project, MotionTab_->Motion(),
-                              MotionTab_->Preset() == TMotionPreset::Automatic);
+    if (!Host_.Project) return;
+    // an automatic motion is aimed by looking at each photo, which takes a moment for many
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ApplyMotionToSelected(*Host_.Project, MotionTab_->Motion(),
+                          MotionTab_->Preset() == TMotionPreset::Automatic);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 // ---- OK ----
 
-void TPhotoPropertyForm::accept() {
+TTextData TPhotoPropertyForm::PlacedText(const TTextBox& Box) const {
     using namespace selection;
+    const QRect Preview = Panel_->PreviewRect();
+    TTextData T = Box.Data();
+    T.Left = StoredPosition(Box.x(), Box.PlacedAt().x(), Box.Data().Left, Preview.x(), Preview.width(),
+                            PictureSize_.width());
+    T.Top = StoredPosition(Box.y(), Box.PlacedAt().y(), Box.Data().Top, Preview.y(), Preview.height(),
+                           PictureSize_.height());
+    return T;
+}
+
+void TPhotoPropertyForm::accept() {
     Photo_.Title = Title_->text().toStdString();
     Photo_.URL = URL_->text().toStdString();
     Photo_.URLTarget =
         URLTarget_->currentIndex() < 0 ? std::string() : URLTarget_->currentText().toStdString();
     Photo_.Description = StoredText(Description_->toPlainText());
     Photo_.Duration = PhotoDuration_->Clamped(PhotoDuration_->Value());
-    const QRect Preview = Panel_->PreviewRect();
     std::vector<TTextData> Texts;
-    for (const TTextBox* Box : Boxes_) {
-        TTextData T = Box->Data();
-        T.Left = StoredPosition(Box->x(), Box->PlacedAt().x(), Box->Data().Left, Preview.x(), Preview.width(),
-                                PictureSize_.width());
-        T.Top = StoredPosition(Box->y(), Box->PlacedAt().y(), Box->Data().Top, Preview.y(), Preview.height(),
-                               PictureSize_.height());
-        Texts.push_back(std::move(T));
-    }
+    for (const TTextBox* Box : Boxes_) Texts.push_back(PlacedText(*Box));
     Photo_.TextDataList = std::move(Texts);
     Photo_.Motion = MotionTab_->Motion();
     if (Transition_) {

@@ -96,7 +96,7 @@ class TPhotoPropertyForm : public QDialog {
     int RunningY() const { return RunningY_; }
     // The glyph of the transition as it stands in the dialog.
     const QString& GlyphPath() const { return GlyphPath_; }
-    TMotionTab* Motion() const { return MotionTab_; }
+    TMotionTab* MotionTab() const { return MotionTab_; }
 
     // The buttons.
     void AddText();
@@ -120,6 +120,10 @@ class TPhotoPropertyForm : public QDialog {
     void LoadPicture();
     // Where the photo lies on its working copy.
     QRect PictureArea() const;
+    // The working copy with the texts drawn on it.
+    QImage SlidePicture() const;
+    // A box's text with the place on the working copy OK stores.
+    TTextData PlacedText(const TTextBox& Box) const;
     void LoadEntries();
     void ShowGlyph(const QString& Path);
     TTextBox* AddBox(const TTextData& Data);
@@ -150,6 +154,8 @@ class TPhotoPropertyForm : public QDialog {
     TSelection* Selection_ = nullptr;
     std::vector<TTextBox*> Boxes_;
     QSize PictureSize_;
+    QImage Copy_;  // the working copy as read
+    QRect Area_;   // where the photo lies on it
     int RunningY_ = 18;
     QString GlyphPath_;
     bool Refreshing_ = false;
