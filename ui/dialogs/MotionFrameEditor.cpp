@@ -125,6 +125,7 @@ void TMotionFrameEditor::mousePressEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton || View_) return;
     const QPointF At = Event->position();
     PressAt_ = ToThousandths(At);
+    PressPoint_ = At;
     Pressed_ = true;
     Drawing_ = !Motion_.Moves;
     if (Drawing_) return;
@@ -151,14 +152,16 @@ void TMotionFrameEditor::mouseMoveEvent(QMouseEvent* Event) {
     }
     const QPoint Point = ToThousandths(At);
     if (Drawing_) {
-        const QRectF Area = AreaOnScreen();
-        const QPointF From(Area.x() + PressAt_.x() * Area.width() / Whole,
-                           Area.y() + PressAt_.y() * Area.height() / Whole);
-        if (!Motion_.Moves && (At - From).manhattanLength() < QApplication::startDragDistance()) return;
-        Motion_.Moves = true;
-        Motion_.Start = {};
-        Selected_ = TWhich::End;
-        Motion_.End = {-1, -1, -1, -1};  // so that the first frame drawn counts as a change
+        if (!Motion_.Moves) {
+            // a click is no drawing
+            if ((At - PressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+            Motion_.Moves = true;
+            Motion_.Start = {};
+            Motion_.End = Drawn(PressAt_, Point);
+            Select(TWhich::End);
+            emit MotionEdited();
+            return;
+        }
         Change(TWhich::End, Drawn(PressAt_, Point));
         return;
     }

@@ -79,6 +79,7 @@ class TMotionFrameEditor : public QWidget {
     bool Pressed_ = false;
     bool Drawing_ = false;  // drawing a motion onto a still photo
     THit Drag_;
+    QPointF PressPoint_;
     QPoint PressAt_;          // thousandths
     QPoint Offset_;           // from the pointer to the corner it took
     TMotionFrame DragStart_;  // the frame as it was at the press
