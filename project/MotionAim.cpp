@@ -1,5 +1,7 @@
 #include "MotionAim.h"
 
+#include "MotionPresets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,8 +15,9 @@ constexpr double PanoramaRatio = 1.6;
 
 // Where a frame of Size starts along one side so that it is centred on Fraction, kept inside the area.
 int32_t CentredOn(double Fraction) {
-    const double Start = std::clamp(Fraction * Whole - Size / 2.0, 0.0, double(Whole - Size));
-    return static_cast<int32_t>(std::lround(Start));
+    // the centre's half thousandth goes to the right and bottom, as the presets have it (83 + 833 + 84)
+    return static_cast<int32_t>(
+        std::clamp<long>(std::lround(Fraction * Whole) - (Size + 1) / 2, 0, Whole - Size));
 }
 
 double Sane(double Fraction) {
@@ -30,6 +33,25 @@ TPictureInterest TurnedInterest(const TPictureInterest& Interest, int32_t Angle)
         const double X = Turned.X;
         Turned.X = Turned.Y;
         Turned.Y = 1.0 - X;
+    }
+    return Turned;
+}
+
+TMotion TurnedMotion(const TMotion& Motion, int32_t Angle) {
+    if (!Motion.Moves) return Motion;
+    TMotion Turned = Motion;
+    for (TMotionFrame* Frame : {&Turned.Start, &Turned.End}) {
+        TMotionFrame F = NearestValidFrame(*Frame);
+        // The place of a frame seen from the other edge; a centred frame, which may lie half a thousandth off
+        // the middle, stays centred, so that turned presets are presets again.
+        const auto Mirrored = [](int32_t Place, int32_t Size) {
+            const int32_t Room = Whole - Size;
+            return std::abs(2 * Place - Room) <= 1 ? Place : Room - Place;
+        };
+        // a quarter turn counter-clockwise: the frame's right edge becomes its top
+        for (int Turns = (Angle / 90 % 4 + 4) % 4; Turns > 0; --Turns)
+            F = {F.Top, Mirrored(F.Left, F.Width), F.Width, F.Height};
+        *Frame = F;
     }
     return Turned;
 }

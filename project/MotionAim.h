@@ -19,6 +19,10 @@ struct TPictureInterest {
 // turns), as the working copy turns it.
 TPictureInterest TurnedInterest(const TPictureInterest& Interest, int32_t Angle);
 
+// A motion that follows its photo when the photo is turned by Angle degrees: each frame shows the same part
+// of the photo as before. Frames that are not valid are first brought to the nearest valid ones.
+TMotion TurnedMotion(const TMotion& Motion, int32_t Angle);
+
 // A gentle motion for a photo whose area on the stage has the shape AreaAspect (width / height) on a stage of
 // StageAspect: odd photo numbers zoom in towards the point, even ones zoom out from it, by 1.2 times, so that
 // neighbouring slides differ; a panorama (more than 1.6 times wider or taller than the stage) pans along its

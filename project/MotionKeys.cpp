@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "MotionPresets.h"
 
@@ -80,35 +81,37 @@ TMotion ReadMotionKeys(const TIniFile& Ini, const std::string& Section, const st
                        std::vector<std::string>& Warnings) {
     const bool HasStart = Ini.ValueExists(Section, StartKey), HasEnd = Ini.ValueExists(Section, EndKey);
     if (!HasStart && !HasEnd) return {};
+    const auto Value = [&](const char* Name, const std::string& Text) {
+        return "The motion " + std::string(Name) + " \"" + Text + "\" of " + Slide;
+    };
+    // A missing frame is the whole area; a frame that cannot be read stops the motion, and only that is told.
+    const std::string StartText = Ini.ReadString(Section, StartKey, ""),
+                      EndText = Ini.ReadString(Section, EndKey, "");
+    const std::optional<TParsedFrame> Start = HasStart ? ParseFrame(StartText) : TParsedFrame{{}, true};
+    const std::optional<TParsedFrame> End = HasEnd ? ParseFrame(EndText) : TParsedFrame{{}, true};
+    if (!Start) Warnings.push_back(Value("start", StartText) + " cannot be read. The slide does not move.");
+    if (!End) Warnings.push_back(Value("end", EndText) + " cannot be read. The slide does not move.");
+    if (!Start || !End) return {};
+
     TMotion Motion;
     Motion.Moves = true;
-    // Each frame: read, or the whole area when its key is missing; a key that cannot be read stops the
-    // motion.
-    const auto ReadFrame = [&](const char* Key, bool Present, const char* Name, TMotionFrame& Frame) {
-        if (!Present) {
-            Warnings.push_back("The motion of " + Slide + " has no " + Name + " (" + Key +
-                               "). It is the whole photo.");
-            return true;
-        }
-        const std::string Text = Ini.ReadString(Section, Key, "");
-        const std::optional<TParsedFrame> Parsed = ParseFrame(Text);
-        if (!Parsed) {
-            Warnings.push_back("The motion " + std::string(Name) + " \"" + Text + "\" of " + Slide +
-                               " cannot be read. The slide does not move.");
-            return false;
-        }
-        Frame = NearestValidFrame(Parsed->Frame);
-        if (!Parsed->Exact || !IsValidFrame(Parsed->Frame))
+    const auto Take = [&](const char* Name, const std::string& Text, const TParsedFrame& Parsed,
+                          TMotionFrame& Frame) {
+        Frame = NearestValidFrame(Parsed.Frame);
+        if (!Parsed.Exact || !IsValidFrame(Parsed.Frame))
             Warnings.push_back(
-                "The motion " + std::string(Name) + " \"" + Text + "\" of " + Slide +
+                Value(Name, Text) +
                 " is not a part of the photo of the stage's shape (left, top, width, height in "
                 "thousandths of the photo, width equal to height, from 100 to 1000). " +
                 MotionFrameText(Frame) + " is used.");
-        return true;
     };
-    if (!ReadFrame(StartKey, HasStart, "start", Motion.Start) ||
-        !ReadFrame(EndKey, HasEnd, "end", Motion.End))
-        return {};
+    for (const auto& [Present, Key, Name] :
+         {std::tuple{HasStart, StartKey, "start"}, std::tuple{HasEnd, EndKey, "end"}})
+        if (!Present)
+            Warnings.push_back("The motion of " + Slide + " has no " + Name + " (" + Key +
+                               "). It is the whole photo.");
+    Take("start", StartText, *Start, Motion.Start);
+    Take("end", EndText, *End, Motion.End);
     if (Ini.ValueExists(Section, EasingKey)) {
         const std::string Text = Ini.ReadString(Section, EasingKey, "");
         const std::optional<int32_t> Easing = Number(Text);
@@ -117,8 +120,7 @@ TMotion ReadMotionKeys(const TIniFile& Ini, const std::string& Section, const st
         } else {
             // a number beyond the two is taken as the nearer of them; no number as the default
             if (Easing) Motion.Easing = *Easing < 0 ? TMotionEasing::Linear : TMotionEasing::EaseInOut;
-            Warnings.push_back("The motion easing \"" + Text + "\" of " + Slide +
-                               " is not 0 (linear) or 1 (ease in and out). " +
+            Warnings.push_back(Value("easing", Text) + " is not 0 (linear) or 1 (ease in and out). " +
                                std::to_string(static_cast<int>(Motion.Easing)) + " is used.");
         }
     }

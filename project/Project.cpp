@@ -407,6 +407,7 @@ void TProject::RotateSelected(int32_t Delta) {
         const int32_t Angle = E->RotateAngle + Delta;
         MakeWorkingCopy(E->OriginalFile, E->FileName, W, H, Options_.ImageQuality, Angle);
         E->RotateAngle = Angle;
+        E->Motion = TurnedMotion(E->Motion, Delta);
         AssignFileName(*E, E->FileName);
         Changed = true;
     }

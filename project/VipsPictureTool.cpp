@@ -469,3 +469,77 @@ std::string TVipsPictureTool::PictureDamage(const std::string& FileName) {
     }
     return Drawing.Damage();
 }
+
+namespace {
+
+// The side of the small copy the point is looked for on: enough for faces and horizons, quick to measure.
+constexpr int InterestSide = 256;
+// The part of the photo around the point that must not be flat, as a fraction of each side.
+constexpr double InterestWindow = 0.4;
+// The deviation of grey levels (0..255) below which a part of a photo is flat.
+constexpr double FlatDeviation = 4.0;
+
+// The photo reduced to fit InterestSide, upright, shrunk as it is loaded where the format allows.
+VipsImage* SmallCopy(const std::string& File) {
+    VipsImage* Small = nullptr;
+    VipsSource* Source = vips_source_new_from_file(File.c_str());
+    if (Source && vips_foreign_find_load_source(Source)) {
+        vips_thumbnail_source(Source, &Small, InterestSide, "height", InterestSide, "size", VIPS_SIZE_DOWN,
+                              nullptr);
+        g_object_unref(Source);
+        return Small;
+    }
+    if (Source) g_object_unref(Source);
+    vips_error_clear();
+    // kinds without a loader from a source: the whole picture, then reduced
+    VipsImage* Whole = LoadFresh(File, false);
+    if (!Whole) return nullptr;
+    vips_thumbnail_image(Whole, &Small, InterestSide, "height", InterestSide, "size", VIPS_SIZE_DOWN,
+                         nullptr);
+    g_object_unref(Whole);
+    return Small;
+}
+
+}  // namespace
+
+TPictureInterest TVipsPictureTool::PointOfInterest(const std::string& File) {
+    if (IsMetafile(File)) return {};
+    StartVips();
+    TVipsImage Image(File);
+    VipsImage* Out = SmallCopy(File);
+    if (!Out) {
+        vips_error_clear();
+        return {};
+    }
+    try {
+        Image.Take(false, Out);
+        PlainCMYKToSRGB(Image, File);
+        Image.Take(vips_colourspace(Image.Get(), &Out, VIPS_INTERPRETATION_sRGB, nullptr), Out);
+        if (vips_image_hasalpha(Image.Get())) Image.Take(vips_flatten(Image.Get(), &Out, nullptr), Out);
+        Image.Take(vips_cast_uchar(Image.Get(), &Out, nullptr), Out);
+        // the small copy is read in one pass; the measures below go over it several times
+        Out = vips_image_copy_memory(Image.Get());
+        Image.Take(!Out, Out);
+        const int Width = Image.Width(), Height = Image.Height();
+        int X = Width / 2, Y = Height / 2;
+        TVipsImage Crop(File);
+        Crop.Take(
+            vips_smartcrop(Image.Get(), &Out, std::max(Width / 2, 1), std::max(Height / 2, 1), "interesting",
+                           VIPS_INTERESTING_ATTENTION, "attention_x", &X, "attention_y", &Y, nullptr),
+            Out);
+        // a point where nothing is to be seen around it aims at an empty wall: none
+        const int WindowWidth = std::max(1, static_cast<int>(Width * InterestWindow));
+        const int WindowHeight = std::max(1, static_cast<int>(Height * InterestWindow));
+        const int Left = std::clamp(X - WindowWidth / 2, 0, Width - WindowWidth);
+        const int Top = std::clamp(Y - WindowHeight / 2, 0, Height - WindowHeight);
+        TVipsImage Around(File);
+        Around.Take(vips_extract_area(Image.Get(), &Out, Left, Top, WindowWidth, WindowHeight, nullptr), Out);
+        Around.Take(vips_colourspace(Around.Get(), &Out, VIPS_INTERPRETATION_B_W, nullptr), Out);
+        double Deviation = 0;
+        if (vips_deviate(Around.Get(), &Deviation, nullptr)) Around.Fail();
+        if (Deviation < FlatDeviation) return {};
+        return {true, (X + 0.5) / Width, (Y + 0.5) / Height};
+    } catch (const ESWFError&) {
+        return {};
+    }
+}

@@ -16,6 +16,10 @@ class TVipsPictureTool : public TPictureTool {
     // rounding included; a drawing is fitted, larger or smaller.
     TPictureRect PictureArea(const std::string& Source, int32_t Width, int32_t Height,
                              int32_t Angle) override;
+    // libvips' attention measure (edges, skin and saturation) on a small copy of the photo, upright as its
+    // EXIF orientation stands it; not found for drawings, pictures that cannot be read, and a point where the
+    // photo is flat, which is no subject but an empty wall or sky.
+    TPictureInterest PointOfInterest(const std::string& File) override;
     // Drawings only: a damaged photo is refused when its copy is made.
     std::string PictureDamage(const std::string& FileName) override;
     bool ReuseWorkingCopy(const std::string& Existing, const std::string& Source, const std::string& Target,

@@ -1,5 +1,5 @@
 // pictavo: slideshows from the command line.
-//   pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]
+//   pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--motion MOTION] [--force]
 //   pictavo publish PROJECT.pvs --type html|swf|exe|mp4 --out FOLDER [--name NAME] [--title TITLE]
 //                   [--video-size WxH] [--fps N]
 //   pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,13 @@ constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2;
 
 const char* const Usage =
     "Usage:\n"
-    "  pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--force]\n"
+    "  pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--motion MOTION] [--force]\n"
     "      a project of the pictures in the order given, with the settings' durations and random\n"
     "      transitions; music files among them (MP3, WAV, FLAC, OGG, OGA, OPUS, M4A, AAC, WMA), and\n"
     "      those after --music, are its music.\n"
+    "      --motion moves the camera across every photo: auto (towards what each photo is about, zooming\n"
+    "      in and out by turns, along a panorama), none, zoom-in, zoom-out, pan-left or pan-right; by\n"
+    "      default as the settings' Motion option says (none unless it is 1, automatic).\n"
     "      --force replaces an existing project file. Files that cannot be read are named and left\n"
     "      out, damaged drawings are named and kept as far as they can be read; the project is still\n"
     "      written, and the exit status is 1.\n"
@@ -242,6 +246,17 @@ std::string ProjectFileProblem(const std::string& Path) {
     return "File is not found!\r\nThe project file \"" + Path + "\" does not exist.";
 }
 
+// The motion --motion names; none when there is no such motion.
+std::optional<TMotionPreset> MotionArgument(const std::string& Value) {
+    static const std::pair<const char*, TMotionPreset> Names[] = {
+        {"auto", TMotionPreset::Automatic},   {"none", TMotionPreset::None},
+        {"zoom-in", TMotionPreset::ZoomIn},   {"zoom-out", TMotionPreset::ZoomOut},
+        {"pan-left", TMotionPreset::PanLeft}, {"pan-right", TMotionPreset::PanRight}};
+    for (const auto& [Name, Preset] : Names)
+        if (Value == Name) return Preset;
+    return std::nullopt;
+}
+
 int NewProject(const TArguments& Args) {
     if (Args.Positional.empty() || (Args.Positional.size() < 2 && !Args.Has("--music")))
         throw TUsageError("pictavo new needs the project file and pictures");
@@ -256,6 +271,14 @@ int NewProject(const TArguments& Args) {
                           "\"");
     if (Args.Has("--force") && !Args.Options.at("--force").empty())
         throw TUsageError("--force takes no value");
+    std::optional<TMotionPreset> Motion;
+    if (Args.Has("--motion")) {
+        const std::string Value = Args.Value("--motion");
+        Motion = MotionArgument(Value);
+        if (!Motion)
+            throw TUsageError("--motion is auto, none, zoom-in, zoom-out, pan-left or pan-right, not \"" +
+                              Value + "\"");
+    }
     if (FileExists(ProjectFile) && !Args.Has("--force")) {
         std::cerr << "The project \"" << ProjectFile << "\" already exists; --force replaces it.\n";
         return ExitFailed;
@@ -267,6 +290,7 @@ int NewProject(const TArguments& Args) {
     TVipsPictureTool Pictures_;
     TPrivateWorkFolder Work;
     TProject Project(Window, Pictures_, TSettingsFile(), ProgramFolder(), Work.Path());
+    if (Motion) Project.SetNewPhotoMotion(*Motion);
     const int32_t SlideDuration = Project.Options().SlideDuration;
     const int32_t TransDuration = Project.Options().TransDuration;
 
@@ -606,7 +630,8 @@ int RunCommandLine(int Argc, char** Argv) {
         return ExitDone;
     }
     try {
-        if (Command == "new") return NewProject(TArguments(Argc, Argv, 2, {"--music", "--force"}));
+        if (Command == "new")
+            return NewProject(TArguments(Argc, Argv, 2, {"--music", "--motion", "--force"}));
         if (Command == "publish")
             return PublishProject(
                 TArguments(Argc, Argv, 2, {"--type", "--out", "--name", "--title", "--video-size", "--fps"}));

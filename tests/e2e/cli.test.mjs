@@ -151,6 +151,10 @@ test('every mistake is told before any work, with its exit status and its messag
         ...[[photo, photo], [photo, photo, '--force']].map((args) => (
             { args: ['new', ...args], status: 2, stderr: usage(`the project file's name must end in "\\.pvs", not "${photo}"`) })),
         { args: ['new', file('music.pvs'), photo, '--music'], status: 2, stderr: usage('--music needs the music files after it') },
+        // new: --motion names one motion
+        ...[['spin'], ['Zoom-In'], ['']].map(([value]) => (
+            { args: ['new', file('motion.pvs'), photo, '--motion', value], status: 2, stderr: usage(`--motion is auto, none, zoom-in, zoom-out, pan-left or pan-right, not "${value}"`) })),
+        { args: ['new', file('motion.pvs'), photo, '--motion'], status: 2, stderr: usage('--motion takes one value') },
     ];
     for (const c of cases) {
         const r = c.readOnly ? runWithReadOnly(c.readOnly, c.args) : run(c.args);
@@ -160,9 +164,57 @@ test('every mistake is told before any work, with its exit status and its messag
         if (c.stdout) assert.match(r.stdout, c.stdout, what);
         assert.doesNotMatch(r.stderr, /Loading photos|QStandardPaths|qt\.qpa|basic_filebuf/, what);
     }
-    assert.ok(!existsSync(out) && !existsSync(file('x')) && !existsSync(file('music.pvs')), 'nothing was made');
+    assert.ok(!existsSync(out) && !existsSync(file('x')) && !existsSync(file('music.pvs')) && !existsSync(file('motion.pvs')), 'nothing was made');
     assert.deepEqual(readFileSync(photo), jpeg, 'the picture given as the project is untouched');
     assert.deepEqual(readdirSync(file('read-only')), ['kept.txt']);
+});
+
+// The keys of a section of a project file, as an object.
+function sectionOf(text, name) {
+    const body = text.split(/\r\n(?=\[)/).find((part) => part.startsWith(`[${name}]`)) ?? '';
+    return Object.fromEntries(body.split('\r\n').slice(1).filter((line) => line.includes('=')).map((line) => line.split(/=(.*)/s).slice(0, 2)));
+}
+
+test('pictavo new --motion gives every photo that motion; without it the settings decide', () => {
+    const photos = [picture('moving1.jpg', 'red-blue'), picture('moving2.jpg', 'green-yellow')];
+    const zoom = ['0,0,1000,1000', '100,100,800,800'];
+    const pan = ['167,83,833,833', '0,83,833,833'];
+    const cases = [
+        // [arguments, Motion in the settings, each photo's start and end (null: still)]
+        { args: ['--motion', 'none'], motion: '1', frames: [null, null] },
+        { args: ['--motion', 'zoom-in'], frames: [zoom, zoom] },
+        { args: ['--motion', 'zoom-out'], frames: [[zoom[1], zoom[0]], [zoom[1], zoom[0]]] },
+        { args: ['--motion', 'pan-left'], frames: [pan, pan] },
+        { args: ['--motion', 'pan-right'], frames: [[pan[1], pan[0]], [pan[1], pan[0]]] },
+        // automatic: in towards the first photo's subject, out from the second one's
+        { args: ['--motion', 'auto'], frames: [[zoom[0], /^\d+,\d+,833,833$/], [/^\d+,\d+,833,833$/, zoom[0]]] },
+        { args: [], motion: '1', frames: [[zoom[0], /^\d+,\d+,833,833$/], [/^\d+,\d+,833,833$/, zoom[0]]] },
+        { args: [], motion: '0', frames: [null, null] },
+        { args: [], frames: [null, null] },
+    ];
+    for (const c of cases) {
+        const own = file('motion-settings.ini');
+        writeFileSync(own, `[Options]\r\nWidth=160\r\nHeight=120\r\n${c.motion ? `Motion=${c.motion}\r\n` : ''}`);
+        const project = file('moving.pvs');
+        const r = spawnSync(pictavo, ['new', project, ...photos, ...c.args, '--force'], { encoding: 'utf8', env: environment({ PICTAVO_SETTINGS: own }) });
+        const what = `pictavo new ${c.args.join(' ')} (Motion=${c.motion})\n${r.stderr}`;
+        assert.equal(r.status, 0, what);
+        const text = readFileSync(project, 'utf8');
+        c.frames.forEach((frames, k) => {
+            const keys = sectionOf(text, `Slide${2 * k}`);
+            assert.equal(keys.IsSlide, '1', what);
+            if (!frames) {
+                assert.ok(!('MotionStart' in keys) && !('MotionEnd' in keys) && !('MotionEasing' in keys), `${what}photo ${k + 1} stands still`);
+                return;
+            }
+            for (const [key, want] of [['MotionStart', frames[0]], ['MotionEnd', frames[1]]]) {
+                if (want instanceof RegExp) assert.match(keys[key], want, `${what}photo ${k + 1} ${key}`);
+                else assert.equal(keys[key], want, `${what}photo ${k + 1} ${key}`);
+            }
+            assert.equal(keys.MotionEasing, '1', what);
+        });
+        assert.ok(!('MotionStart' in sectionOf(text, 'Slide1')), 'a transition has no motion');
+    }
 });
 
 test('a publish says what it does in order: progress, warnings, then success and the files', () => {

@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (size_t i = 0; i < Strip.size(); ++i)
         if (Strip[i]->SlideIndex != static_cast<int32_t>(i) || Strip[i]->IsTransition() != (i % 2 == 1))
             std::abort();
+    // whatever the motion keys hold, a photo moves only between frames the stage can show
+    for (const auto& E : Strip)
+        if (E->Motion.Moves && (!IsValidFrame(E->Motion.Start) || !IsValidFrame(E->Motion.End))) std::abort();
     // what loaded writes again
     TIniFile Out;
     Project.WriteProject(Out);
