@@ -53,7 +53,9 @@ async function main() {
     // a text on the first photo, for the properties' Text tab
     const text = readFileSync(project, 'latin1').replace(/(\[Slide0\][^[]*?)TextCount=0\r\n/,
         '$1TextCount=1\r\nText0=Summer by the sea\r\nFontName0=DejaVu Sans\r\nFontSize0=40\r\nFontColor0=16777215\r\n' +
-        'Top0=60\r\nLeft0=40\r\nFontBold0=1\r\nFontItalic0=0\r\nFontUnderline0=0\r\n');
+        'Top0=60\r\nLeft0=40\r\nFontBold0=1\r\nFontItalic0=0\r\nFontUnderline0=0\r\n' +
+        // and a zoom towards the right, for its Motion tab
+        'MotionStart=0,0,1000,1000\r\nMotionEnd=350,150,600,600\r\nMotionEasing=1\r\n');
     writeFileSync(project, text, 'latin1');
 
     const x = await XDisplay.start({ width: 1280, height: 1024 });
@@ -110,7 +112,7 @@ async function main() {
         // a double click on the first photo opens its properties
         x.move(...firstTile);
         x.xdotool('click', '--repeat', '2', '--delay', '80', '1');
-        await dialog('Photo Properties', [], ['properties.png', 'properties-text.png']);
+        await dialog('Photo Properties', [], ['properties.png', 'properties-text.png', 'properties-motion.png']);
         x.stop(app);
     } finally {
         x.close();

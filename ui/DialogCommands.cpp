@@ -38,6 +38,7 @@ void TMainForm::EditProperties() {
     // the window's own dialogs would title the editor's messages with the window's caption
     Host.Dialogs = OwnDialogs_ ? nullptr : Dialogs_;
     Host.MovieSize = QSize(Project_->Options().Width, Project_->Options().Height);
+    Host.Pictures = Environment_.Pictures;
     const bool Confirmed = EditSlideProperties(
         Project_->Entry(Photo), Transition < 0 ? nullptr : &Project_->Entry(Transition), Host, this);
     if (Confirmed) Project_->SetModified(true);

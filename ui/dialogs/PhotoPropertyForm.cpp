@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QInputDialog>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "MotionTab.h"
 #include "Selection.h"
 #include "TextBox.h"
 #include "UpDownEdit.h"
@@ -169,6 +171,11 @@ TPhotoPropertyForm::TPhotoPropertyForm(TSlideImageData& Photo, TSlideImageData* 
     Tabs_ = Named(new QTabWidget, "tabs");
     Tabs_->addTab(CreateGeneralTab(), tr("General"));
     Tabs_->addTab(CreateTextTab(), tr("Text"));
+    Tabs_->addTab(CreateMotionTab(), tr("Motion"));
+    // the motion is seen on the slide as it stands, its texts included
+    connect(Tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (Tabs_->currentWidget() == MotionTab_) MotionTab_->SetPicture(SlidePicture(), PictureSize_, Area_);
+    });
 
     auto* Ok = Named(new QPushButton(tr("OK")), "btnOK");
     Ok->setDefault(true);
@@ -347,6 +354,18 @@ QWidget* TPhotoPropertyForm::CreateTextTab() {
     return Tab;
 }
 
+QWidget* TPhotoPropertyForm::CreateMotionTab() {
+    TMotionTabHost Host;
+    Host.PlaySeconds = [this] { return PhotoDuration_->Clamped(PhotoDuration_->Value()); };
+    Host.Automatic = [this] {
+        return Host_.Project ? Host_.Project->AutomaticMotionOf(Photo_)
+                             : PresetMotion(TMotionPreset::Automatic);
+    };
+    MotionTab_ = new TMotionTab(Photo_.Motion, std::move(Host));
+    connect(MotionTab_, &TMotionTab::ApplyToAllRequested, this, &TPhotoPropertyForm::ApplyMotionToAll);
+    return MotionTab_;
+}
+
 void TPhotoPropertyForm::LoadPicture() {
     const QRect Preview = Panel_->PreviewRect();
     QImageReader Reader(QString::fromStdString(Photo_.FileName));
@@ -354,6 +373,9 @@ void TPhotoPropertyForm::LoadPicture() {
     if (!Picture.isNull()) {
         PictureSize_ = Picture.size();
         Panel_->SetPicture(Picture.scaled(Preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        Copy_ = std::move(Picture);
+        Area_ = PictureArea();
+        MotionTab_->SetPicture(Copy_, PictureSize_, Area_);
         return;
     }
     // Without the picture, texts are still placed as on a working copy of the movie's size.
@@ -361,6 +383,28 @@ void TPhotoPropertyForm::LoadPicture() {
                        ? QSize(Photo_.PictureWidth, Photo_.PictureHeigt)
                        : Host_.MovieSize;
     if (PictureSize_.isEmpty()) PictureSize_ = Preview.size();
+    Area_ = PictureArea();
+    MotionTab_->SetPicture({}, PictureSize_, Area_);
+}
+
+QRect TPhotoPropertyForm::PictureArea() const {
+    if (!Host_.Pictures || Photo_.OriginalFile.empty()) return QRect(QPoint(), PictureSize_);
+    const TPictureRect A = Host_.Pictures->PictureArea(Photo_.OriginalFile, PictureSize_.width(),
+                                                       PictureSize_.height(), Photo_.RotateAngle);
+    return QRect(A.Left, A.Top, A.Width, A.Height);
+}
+
+QImage TPhotoPropertyForm::SlidePicture() const {
+    if (Copy_.isNull()) return {};
+    QImage Slide = Copy_.convertToFormat(QImage::Format_RGB32);
+    // the texts at the photo's own scale, where OK would place them, as publishing draws them
+    QWidget Canvas;
+    for (const TTextBox* Box : Boxes_) {
+        const TTextData T = PlacedText(*Box);
+        TTextBox Full(T, {1.0, 1.0}, &Canvas);
+        Full.render(&Slide, QPoint(T.Left, T.Top), QRegion(), QWidget::DrawChildren);
+    }
+    return Slide;
 }
 
 void TPhotoPropertyForm::LoadEntries() {
@@ -572,27 +616,39 @@ void TPhotoPropertyForm::ApplyTransitionDurationToAll() {
         Host_.Project->ApplyTransDurationToAll(TransDuration_->Clamped(TransDuration_->Value()));
 }
 
+void TPhotoPropertyForm::ApplyMotionToAll() {
+    if (!Host_.Project) return;
+    // an automatic motion is aimed by looking at each photo, which takes a moment for many
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ApplyMotionToSelected(*Host_.Project, MotionTab_->Motion(),
+                          MotionTab_->Preset() == TMotionPreset::Automatic);
+    QGuiApplication::restoreOverrideCursor();
+}
+
 // ---- OK ----
 
-void TPhotoPropertyForm::accept() {
+TTextData TPhotoPropertyForm::PlacedText(const TTextBox& Box) const {
     using namespace selection;
+    const QRect Preview = Panel_->PreviewRect();
+    TTextData T = Box.Data();
+    T.Left = StoredPosition(Box.x(), Box.PlacedAt().x(), Box.Data().Left, Preview.x(), Preview.width(),
+                            PictureSize_.width());
+    T.Top = StoredPosition(Box.y(), Box.PlacedAt().y(), Box.Data().Top, Preview.y(), Preview.height(),
+                           PictureSize_.height());
+    return T;
+}
+
+void TPhotoPropertyForm::accept() {
     Photo_.Title = Title_->text().toStdString();
     Photo_.URL = URL_->text().toStdString();
     Photo_.URLTarget =
         URLTarget_->currentIndex() < 0 ? std::string() : URLTarget_->currentText().toStdString();
     Photo_.Description = StoredText(Description_->toPlainText());
     Photo_.Duration = PhotoDuration_->Clamped(PhotoDuration_->Value());
-    const QRect Preview = Panel_->PreviewRect();
     std::vector<TTextData> Texts;
-    for (const TTextBox* Box : Boxes_) {
-        TTextData T = Box->Data();
-        T.Left = StoredPosition(Box->x(), Box->PlacedAt().x(), Box->Data().Left, Preview.x(), Preview.width(),
-                                PictureSize_.width());
-        T.Top = StoredPosition(Box->y(), Box->PlacedAt().y(), Box->Data().Top, Preview.y(), Preview.height(),
-                               PictureSize_.height());
-        Texts.push_back(std::move(T));
-    }
+    for (const TTextBox* Box : Boxes_) Texts.push_back(PlacedText(*Box));
     Photo_.TextDataList = std::move(Texts);
+    Photo_.Motion = MotionTab_->Motion();
     if (Transition_) {
         const std::string Glyph = GlyphPath_.toStdString();
         if (Glyph != Transition_->FileName) {

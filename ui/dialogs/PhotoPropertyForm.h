@@ -1,8 +1,9 @@
 // TPhotoPropertyForm: "Photo Properties", the editor of one photo entry and the transition next to it. The
 // "General" tab holds the title, the link and its target, the description, the transition effect and the two
 // durations; the "Text" tab the text overlays, which the user places on a preview of the working copy by
-// dragging their boxes (TSelection). Nothing is written into the entries before OK, except by the three
-// "Apply to all" buttons, which act on the whole project at once.
+// dragging their boxes (TSelection); the "Motion" tab the camera's motion across the photo (TMotionTab).
+// Nothing is written into the entries before OK, except by the "Apply to all" buttons, which act on the
+// project at once.
 #pragma once
 
 #include <QDialog>
@@ -23,6 +24,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TMotionTab;
+class TPictureTool;
 class TSelection;
 class TTextBox;
 class TUpDownEdit;
@@ -35,6 +38,7 @@ struct TPropertyEditorHost {
     QString ProgramFolder;            // ends with "/"; the picker shows its Transitions/ folder
     TUserDialogs* Dialogs = nullptr;  // the editor's messages; Qt's boxes titled "Photo Properties" when null
     QSize MovieSize{640, 480};        // taken for the working copy's size when that cannot be read
+    TPictureTool* Pictures = nullptr;  // where the photo lies on its working copy; the whole copy when null
     // The transition picker: true and the chosen glyph's path when the user confirmed one.
     std::function<bool(QString& Glyph)> PickTransition;
     // The input box: the text given, empty when cancelled.
@@ -92,6 +96,7 @@ class TPhotoPropertyForm : public QDialog {
     int RunningY() const { return RunningY_; }
     // The glyph of the transition as it stands in the dialog.
     const QString& GlyphPath() const { return GlyphPath_; }
+    TMotionTab* MotionTab() const { return MotionTab_; }
 
     // The buttons.
     void AddText();
@@ -101,6 +106,7 @@ class TPhotoPropertyForm : public QDialog {
     void ApplyTransitionToAll();
     void ApplyPhotoDurationToAll();
     void ApplyTransitionDurationToAll();
+    void ApplyMotionToAll();
     void ChooseColor();
 
   public slots:
@@ -110,7 +116,14 @@ class TPhotoPropertyForm : public QDialog {
   private:
     QWidget* CreateGeneralTab();
     QWidget* CreateTextTab();
+    QWidget* CreateMotionTab();
     void LoadPicture();
+    // Where the photo lies on its working copy.
+    QRect PictureArea() const;
+    // The working copy with the texts drawn on it.
+    QImage SlidePicture() const;
+    // A box's text with the place on the working copy OK stores.
+    TTextData PlacedText(const TTextBox& Box) const;
     void LoadEntries();
     void ShowGlyph(const QString& Path);
     TTextBox* AddBox(const TTextData& Data);
@@ -141,6 +154,8 @@ class TPhotoPropertyForm : public QDialog {
     TSelection* Selection_ = nullptr;
     std::vector<TTextBox*> Boxes_;
     QSize PictureSize_;
+    QImage Copy_;  // the working copy as read
+    QRect Area_;   // where the photo lies on it
     int RunningY_ = 18;
     QString GlyphPath_;
     bool Refreshing_ = false;
@@ -162,6 +177,7 @@ class TPhotoPropertyForm : public QDialog {
     QToolButton* Bold_ = nullptr;
     QToolButton* Italic_ = nullptr;
     QToolButton* Underline_ = nullptr;
+    TMotionTab* MotionTab_ = nullptr;
 };
 
 // Opens the editor modally; true when the user confirmed with OK.

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "MotionMark.h"
+
 QSize TileSize(TSlideType Type) {
     switch (Type) {
         case TSlideType::stTransition:
@@ -95,6 +97,7 @@ void TSlideImage::Paint(QPainter& Painter, QPoint Origin, QSize Size, const QIma
         Painter.setRenderHint(QPainter::SmoothPixmapTransform);
         Painter.drawImage(Target, Picture);
     }
+    if (Data_.IsPhoto() && Data_.Motion.Moves) PaintMotionMark(Painter, MotionMarkRect(L.Picture));
 
     const QColor LabelColour(Data_.Selected ? tiles::White : tiles::Gray);
     Painter.setPen(LabelColour);

@@ -1,7 +1,7 @@
 // TSlideImage: what one entry of the slide strip or the music line shows, and where. A photo tile shows its
-// picture, number, duration and file name; a transition tile the effect's glyph and its duration; the
-// placeholder its hint; a music bar the music icon and its caption. The strip paints tiles with it; whatever
-// part of a tile the pointer is on, the strip treats the tile as one target.
+// picture, number, duration and file name, and a mark when the photo moves; a transition tile the effect's
+// glyph and its duration; the placeholder its hint; a music bar the music icon and its caption. The strip
+// paints tiles with it; whatever part of a tile the pointer is on, the strip treats the tile as one target.
 #pragma once
 
 #include <QFont>
