@@ -290,6 +290,8 @@ void TWMFConverter::Convert(const TWMFRecord& R) {
             return Emit1(emr::SETSTRETCHBLTMODE, R.U(0));
         case 0x012E:
             return Emit1(emr::SETTEXTALIGN, R.U(0));
+        case 0x0108:
+            return Emit1(emr::WMF_SETTEXTCHAREXTRA, static_cast<uint32_t>(int32_t{R.W(0)}));
         case 0x0201:
             return Emit1(emr::SETBKCOLOR, R.D(0));
         case 0x0209:
@@ -420,6 +422,116 @@ void TWMFConverter::Convert(const TWMFRecord& R) {
     }
 }
 
+// A WMF record as the file holds it: its parameter words, checked to lie inside the file.
+struct TRaw {
+    const uint8_t* Params;
+    size_t Words;
+    uint16_t Function;
+    size_t At;
+};
+
+// The box (logical units) of what the records draw: their points and boxes, and the texts with the size
+// their fonts and character spacing give them. False when they draw nothing.
+bool DrawnBox(const std::vector<TRaw>& Raw, uint16_t Objects, int32_t& Left, int32_t& Top, int32_t& Right,
+              int32_t& Bottom) {
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    bool Any = false;
+    auto Add = [&](double X, double Y) {
+        if (!Any || X < X0) X0 = X;
+        if (!Any || X > X1) X1 = X;
+        if (!Any || Y < Y0) Y0 = Y;
+        if (!Any || Y > Y1) Y1 = Y;
+        Any = true;
+    };
+    // Object slots as the converter hands them out, the font heights among them.
+    std::vector<int32_t> Slots(Objects, -1);  // -1 free, 0 not a font, else the font's height
+    auto Allocate = [&](int32_t What) {
+        for (int32_t& Slot : Slots)
+            if (Slot < 0) return void(Slot = What);
+    };
+    double FontHeight = 12, CharExtra = 0;
+    uint16_t Align = 0;
+    for (const TRaw& R : Raw) {
+        const TWMFRecord W(R.Params, R.Words, R.Function);
+        try {
+            switch (R.Function) {
+                case 0x02FB:  // CREATEFONTINDIRECT: the height first
+                    Allocate(std::max(1, std::abs(int32_t{W.W(0)})));
+                    break;
+                case 0x02FA:
+                case 0x02FC:
+                case 0x0142:
+                case 0x01F9:
+                case 0x00F7:
+                case 0x06FF:
+                    Allocate(0);
+                    break;
+                case 0x01F0:
+                    if (W.U(0) < Slots.size()) Slots[W.U(0)] = -1;
+                    break;
+                case 0x012D:
+                    if (W.U(0) < Slots.size() && Slots[W.U(0)] > 0) FontHeight = Slots[W.U(0)];
+                    break;
+                case 0x0108:
+                    CharExtra = W.W(0);
+                    break;
+                case 0x012E:
+                    Align = W.U(0);
+                    break;
+                case 0x0213:
+                case 0x0214:
+                    Add(W.W(1), W.W(0));
+                    break;
+                case 0x0324:
+                case 0x0325:
+                    for (size_t i = 0; i < static_cast<uint16_t>(W.W(0)); ++i)
+                        Add(W.W(1 + 2 * i), W.W(2 + 2 * i));
+                    break;
+                case 0x0538: {
+                    size_t Total = 0;
+                    for (size_t i = 0; i < W.U(0); ++i) Total += W.U(1 + i);
+                    for (size_t i = 0; i < Total; ++i) Add(W.W(1 + W.U(0) + 2 * i), W.W(2 + W.U(0) + 2 * i));
+                    break;
+                }
+                case 0x0418:
+                case 0x041B:
+                case 0x061C:
+                case 0x0817:
+                case 0x081A:
+                case 0x0830: {  // the box is the last four words: bottom, right, top, left
+                    if (W.Words() < 4) break;
+                    const size_t B = W.Words() - 4;
+                    Add(W.W(B + 3), W.W(B + 2));
+                    Add(W.W(B + 1), W.W(B));
+                    break;
+                }
+                case 0x0521:
+                case 0x0A32: {  // TEXTOUT count, string, y, x; EXTTEXTOUT y, x, count
+                    const bool Ext = R.Function == 0x0A32;
+                    const size_t Count = static_cast<uint16_t>(W.W(Ext ? 2 : 0));
+                    const size_t After = 1 + (Count + 1) / 2;
+                    const double X = W.W(Ext ? 1 : After + 1), Y = W.W(Ext ? 0 : After);
+                    // Letters are about half as wide as the font is high.
+                    const double Width = Count * (FontHeight / 2 + CharExtra);
+                    const double Up = (Align & 24) == 24 ? 0.8 * FontHeight : (Align & 8) ? FontHeight : 0;
+                    const double Before = (Align & 6) == 6 ? Width / 2 : (Align & 2) ? Width : 0;
+                    Add(X - Before, Y - Up);
+                    Add(X - Before + Width, Y - Up + FontHeight);
+                    break;
+                }
+                default:
+                    break;
+            }
+        } catch (const EMFRecordError&) {
+            // A record too short for what it draws adds nothing.
+        }
+    }
+    if (!Any || X1 - X0 < 1 || Y1 - Y0 < 1) return false;
+    auto Hold = [](double V) { return static_cast<int32_t>(std::clamp(std::round(V), -32768.0, 32767.0)); };
+    Left = Hold(X0), Top = Hold(Y0), Right = Hold(X1), Bottom = Hold(Y1);
+    return true;
+}
+
 int32_t Clamp32(double V) {
     return static_cast<int32_t>(std::clamp(V, -2147483648.0, 2147483647.0));
 }
@@ -524,7 +636,7 @@ void TMetafile::ReadEMF() {
     };
     Header_.Bounds = Rect(8);
     Header_.Frame = Rect(24);
-    Header_.Handles = Get16(D + 48);
+    Header_.Handles = Get16(D + 56);  // after the file's size and record count
     Header_.DevicePixelsX = static_cast<int32_t>(Get32(D + 72));
     Header_.DevicePixelsY = static_cast<int32_t>(Get32(D + 76));
     Header_.DeviceMillimetersX = static_cast<int32_t>(Get32(D + 80));
@@ -572,12 +684,6 @@ void TMetafile::ReadWMF() {
     At += 18;
 
     // The records, each one checked to lie inside the file.
-    struct TRaw {
-        const uint8_t* Params;
-        size_t Words;
-        uint16_t Function;
-        size_t At;
-    };
     std::vector<TRaw> Raw;
     bool Ended = false;
     for (; At + 6 <= N && !Ended;) {
@@ -606,7 +712,9 @@ void TMetafile::ReadWMF() {
                 Right = static_cast<int16_t>(Get16(R.Params + 2)), Ext = true;
         }
         Right += Left, Bottom += Top;
-        if (!Ext) Right = Left + 1000, Bottom = Top + 1000;
+        // Without a window either, the box of what the records draw, as other programs show such files.
+        if (!Ext && !DrawnBox(Raw, Objects, Left, Top, Right, Bottom))
+            Right = Left + 1000, Bottom = Top + 1000;
         // Units of 1/1440 inch unless that makes a drawing of a few pixels.
         Inch = std::max(std::abs(Right - Left), std::abs(Bottom - Top)) < 480 ? 96 : 1440;
     }

@@ -106,6 +106,9 @@ enum : uint32_t {
     ALPHABLEND = 114,
     TRANSPARENTBLT = 116,
     GRADIENTFILL = 118,
+    // WMF state that EMF has no record for, numbered beyond EMF's own types: the converter writes it, the
+    // player keeps it.
+    WMF_SETTEXTCHAREXTRA = 0x7F000108,
 };
 }  // namespace emr
 

@@ -2,6 +2,7 @@
 // metafile slides. Devices are 96 pixels to the inch, so device pixels and drawing pixels are the same.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -152,6 +153,34 @@ class TWMFFile {
         Put16(0), Put16(0), Put16(0);
         Put16(1), Put16(9), Put16(0x300), Put16(0), Put16(0), Put16(Objects), Put16(0), Put16(0), Put16(0);
     }
+    // A WMF without the placeable header: its box is what its records say.
+    static TWMFFile Plain(uint16_t Objects = 8) {
+        TWMFFile F;
+        F.Put16(1), F.Put16(9), F.Put16(0x300), F.Put16(0), F.Put16(0), F.Put16(Objects), F.Put16(0),
+            F.Put16(0), F.Put16(0);
+        return F;
+    }
+    // CREATEFONTINDIRECT of the height (logical units) and face, in the character set.
+    TWMFFile& Font(int16_t Height, const std::string& Face, uint8_t CharSet = 0) {
+        std::vector<uint8_t> P;
+        auto Word = [&](int32_t V) {
+            P.push_back(static_cast<uint8_t>(V)), P.push_back(static_cast<uint8_t>(V >> 8));
+        };
+        Word(Height), Word(0), Word(0), Word(0), Word(400);
+        P.insert(P.end(), {0, 0, 0, CharSet, 0, 0, 0, 0});
+        P.insert(P.end(), Face.begin(), Face.end());
+        P.resize(P.size() + 32 - std::min<size_t>(Face.size(), 32), 0);
+        return Raw(0x02FB, P);
+    }
+    // TEXTOUT of the bytes at (X, Y).
+    TWMFFile& Text(int16_t X, int16_t Y, const std::string& S) {
+        std::vector<uint8_t> P{static_cast<uint8_t>(S.size()), static_cast<uint8_t>(S.size() >> 8)};
+        P.insert(P.end(), S.begin(), S.end());
+        if (P.size() % 2) P.push_back(0);
+        P.insert(P.end(), {static_cast<uint8_t>(Y), static_cast<uint8_t>(Y >> 8), static_cast<uint8_t>(X),
+                           static_cast<uint8_t>(X >> 8)});
+        return Raw(0x0521, P);
+    }
     // A record of 16-bit parameters.
     TWMFFile& Record(uint16_t Function, std::initializer_list<int32_t> Params = {}) {
         const uint32_t Words = static_cast<uint32_t>(3 + Params.size());
@@ -173,6 +202,7 @@ class TWMFFile {
     }
 
   private:
+    TWMFFile() = default;
     void Put16(uint16_t V) {
         Bytes_.push_back(static_cast<uint8_t>(V)), Bytes_.push_back(static_cast<uint8_t>(V >> 8));
     }
