@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "FontEngine.h"
 #include "SWFObject.h"
@@ -443,34 +444,47 @@ bool DrawnBox(const std::vector<TRaw>& Raw, uint16_t Objects, int32_t& Left, int
         if (!Any || Y > Y1) Y1 = Y;
         Any = true;
     };
-    // Object slots as the converter hands them out, the font heights among them.
-    std::vector<int32_t> Slots(Objects, -1);  // -1 free, 0 not a font, else the font's height
-    auto Allocate = [&](int32_t What) {
-        for (int32_t& Slot : Slots)
-            if (Slot < 0) return void(Slot = What);
+    // Object slots as the converter hands them out, with the fonts among them.
+    struct TSlot {
+        bool Used = false;
+        std::shared_ptr<const TLogFont> Font;
     };
-    double FontHeight = 12, CharExtra = 0;
+    std::vector<TSlot> Slots(Objects);
+    auto Allocate = [&](std::shared_ptr<const TLogFont> Font) {
+        for (TSlot& Slot : Slots)
+            if (!Slot.Used) return void(Slot = {true, std::move(Font)});
+    };
+    TLogFont Font;
+    Font.FaceName = "Arial", Font.Height = -12;
+    double CharExtra = 0;
     uint16_t Align = 0;
     for (const TRaw& R : Raw) {
         const TWMFRecord W(R.Params, R.Words, R.Function);
         try {
             switch (R.Function) {
-                case 0x02FB:  // CREATEFONTINDIRECT: the height first
-                    Allocate(std::max(1, std::abs(int32_t{W.W(0)})));
+                case 0x02FB: {  // CREATEFONTINDIRECT: height, width, two angles, weight, italic, ..., face
+                    TLogFont F;
+                    F.Height = W.W(0), F.Weight = W.W(4), F.Italic = (W.U(5) & 0xFF) != 0;
+                    const size_t Bytes = W.BytesFrom(9);
+                    const uint8_t* Face = W.From(9);
+                    for (size_t i = 0; i < 32 && i < Bytes && Face[i]; ++i)
+                        F.FaceName.push_back(static_cast<char>(Face[i]));
+                    Allocate(std::make_shared<const TLogFont>(std::move(F)));
                     break;
+                }
                 case 0x02FA:
                 case 0x02FC:
                 case 0x0142:
                 case 0x01F9:
                 case 0x00F7:
                 case 0x06FF:
-                    Allocate(0);
+                    Allocate(nullptr);
                     break;
                 case 0x01F0:
-                    if (W.U(0) < Slots.size()) Slots[W.U(0)] = -1;
+                    if (W.U(0) < Slots.size()) Slots[W.U(0)] = {};
                     break;
                 case 0x012D:
-                    if (W.U(0) < Slots.size() && Slots[W.U(0)] > 0) FontHeight = Slots[W.U(0)];
+                    if (W.U(0) < Slots.size() && Slots[W.U(0)].Font) Font = *Slots[W.U(0)].Font;
                     break;
                 case 0x0108:
                     CharExtra = W.W(0);
@@ -511,9 +525,18 @@ bool DrawnBox(const std::vector<TRaw>& Raw, uint16_t Objects, int32_t& Left, int
                     const size_t Count = static_cast<uint16_t>(W.W(Ext ? 2 : 0));
                     const size_t After = 1 + (Count + 1) / 2;
                     const double X = W.W(Ext ? 1 : After + 1), Y = W.W(Ext ? 0 : After);
-                    // Letters are about half as wide as the font is high.
-                    const double Width = Count * (FontHeight / 2 + CharExtra);
-                    const double Up = (Align & 24) == 24 ? 0.8 * FontHeight : (Align & 8) ? FontHeight : 0;
+                    const size_t StringWord = Ext ? (W.U(3) & 0x0006 ? 8 : 4) : 1;
+                    if (W.BytesFrom(StringWord) < Count) break;
+                    // The width the font gives the text, as the walker draws it.
+                    const auto Face = TFontFace::Match(Font.FaceName, Font.Weight, Font.Italic);
+                    const double Em = Face->EmHeight(Font.Height);
+                    const double FontHeight = Em * (Face->Ascent() + Face->Descent()) / 1024;
+                    double Width = static_cast<double>(Count) * CharExtra;
+                    for (size_t i = 0; i < Count; ++i)
+                        Width += Face->Advance(Cp1252ToUnicode(W.From(StringWord)[i])) / 1024.0 * Em;
+                    const double Up = (Align & 24) == 24 ? Face->Ascent() / 1024.0 * Em
+                                      : (Align & 8)      ? FontHeight
+                                                         : 0;
                     const double Before = (Align & 6) == 6 ? Width / 2 : (Align & 2) ? Width : 0;
                     Add(X - Before, Y - Up);
                     Add(X - Before + Width, Y - Up + FontHeight);

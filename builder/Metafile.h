@@ -157,7 +157,8 @@ class TMetafile {
 
     const std::string& Name() const { return Name_; }
     bool IsWMF() const { return WMF_; }
-    // The file carries EMF+ records in comments (besides its plain records, which are what is drawn).
+    // The file carries EMF+ records in comments: they are drawn when the EMF+ header says that the plain
+    // records are no copy of the drawing, the plain records otherwise.
     bool DualEMFPlus() const { return DualEMFPlus_; }
     const TMFHeader& Header() const { return Header_; }
     const std::vector<TMFRecord>& Records() const { return Records_; }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "BMPReader.h"
+#include "EmfPlusPlayer.h"
 #include "SWFObject.h"
 #include "SymbolFonts.h"
 
@@ -1968,5 +1969,13 @@ TMetafilePlayer::TMetafilePlayer(const TMetafile& Metafile, TMetafileOutput& Out
 TMetafilePlayer::~TMetafilePlayer() = default;
 
 void TMetafilePlayer::Play() {
+    // A file of EMF+ records whose plain records are no copy of the drawing is drawn from its EMF+ records.
+    const TEmfPlusReader Plus(Impl_->File);
+    if (Plus.Found() && !Plus.Dual()) {
+        TEmfPlusPlayer Player(Impl_->File, Plus, Impl_->Out);
+        Player.Pixel = Pixel;
+        Player.Play();
+        return;
+    }
     Impl_->Play();
 }

@@ -197,6 +197,56 @@ inline std::vector<TClassDrawing> MetafileClassDrawings() {
              {Colour("the light background", 0.9, 0.9, 0xE0E0E0, 20), Ink("the label", 0.1, 0.3, 0.4, 0.4)}});
     }
 
+    // EMF+ records only: transforms, brushes, a pen, rectangles, an ellipse, a polygon, a string in a font,
+    // a picture and a clip.
+    {
+        const uint16_t Brush = 0x100, Pen = 0x200, Image = 0x500, Font = 0x600, ColourGiven = 0x8000;
+        TPlusData Picture;  // a 2 x 2 bitmap of 32-bit pixels with alpha, all magenta
+        Picture.U32(0xDBC01002).U32(1).U32(2).U32(2).U32(8).U32(0x0026200A).U32(0);
+        for (int i = 0; i < 4; ++i) Picture.U32(0xFFFF00FF);
+        const TEmfPlusRecords Plus =
+            TEmfPlusRecords()
+                .Record(0x4030, 2, TPlusData().F32(1))  // page: pixels
+                .Record(0x4008, Brush | 0, TPlusData().U32(0xDBC01002).U32(0).U32(0xFFFF0000))
+                .Record(0x400A, 0, TPlusData().U32(0).U32(1).Rect(10, 10, 80, 80))
+                .Record(0x4008, Pen | 1,
+                        TPlusData()
+                            .U32(0xDBC01002)
+                            .U32(0)
+                            .U32(0)
+                            .U32(2)
+                            .F32(6)
+                            .U32(0xDBC01002)
+                            .U32(0)
+                            .U32(0xFF0000FF))
+                .Record(0x400F, 1, TPlusData().Rect(110, 10, 80, 80))
+                .Record(0x4025, 0, TPlusData().U32(7))
+                .Record(0x402D, 0, TPlusData().F32(150).F32(50))
+                .Record(0x400C, ColourGiven,
+                        TPlusData().U32(0xFF00A000).U32(3).F32(-15).F32(-15).F32(15).F32(-15).F32(0).F32(15))
+                .Record(0x4026, 0, TPlusData().U32(7))
+                .Record(0x4008, Font | 2,
+                        TPlusData().U32(0xDBC01002).F32(20).U32(2).U32(0).U32(0).U32(5).Text(u"Arial"))
+                .Record(0x401C, ColourGiven | 2,
+                        TPlusData().U32(0xFF000000).U32(0xFFFFFFFF).U32(3).Rect(10, 88, 100, 30).Text(u"EMF"))
+                .Record(0x4008, Image | 3, Picture)
+                .Record(0x401A, 3, TPlusData().U32(0xFFFFFFFF).U32(2).Rect(0, 0, 2, 2).Rect(160, 90, 30, 20))
+                .Record(0x4032, 0, TPlusData().Rect(0, 0, 100, 120))
+                .Record(0x400A, ColourGiven, TPlusData().U32(0xFFFFD000).U32(1).Rect(90, 0, 40, 5))
+                .Record(0x4002, 0);
+        Out.push_back(
+            {"emfplus_only.emf",
+             200,
+             120,
+             TEMFFile(200, 120).Raw(emr::GDICOMMENT, Plus.Comment()).Finish(),
+             {Colour("the filled rectangle", 0.25, 0.42, Red),
+              Colour("the ellipse's outline", 0.55, 0.42, Blue, 60),
+              Colour("the moved polygon", 0.75, 0.38, Green),
+              Colour("the clipped rectangle", 0.475, 0.02, 0xFFD000),
+              Colour("nothing beyond the clip", 0.525, 0.02, White),
+              Colour("the picture", 0.875, 0.83, 0xFF00FF), Ink("the string", 0.05, 0.72, 0.4, 0.28)}});
+    }
+
     // A ring as a path of two ellipses in opposite directions, filled by winding; a chord under a mapping
     // with y upwards.
     Out.push_back({"ring_and_chord.emf",

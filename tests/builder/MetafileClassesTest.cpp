@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstdlib>
+#include <random>
 
 #include "MetafileClassDrawings.h"
 #include "MetafilePainter.h"
@@ -55,6 +57,9 @@ std::string Wrong(const QImage& I, const TClassCheck& C) {
 TEST(MetafileClasses, EachDrawingShowsWhatItMustWhereItMust) {
     for (const TClassDrawing& D : MetafileClassDrawings()) {
         const QImage I = Picture(D);
+        // A folder to keep the pictures in, for a person to look at.
+        if (const char* Keep = std::getenv("PICTAVO_KEEP_PICTURES"))
+            I.save(QString(Keep) + "/" + D.File.c_str() + ".png");
         for (const TClassCheck& C : D.Checks) EXPECT_EQ(Wrong(I, C), "") << D.File;
     }
 }
@@ -66,6 +71,34 @@ TEST(MetafileClasses, TheHandleCountIsReadFromItsPlaceInTheHeader) {
         EXPECT_EQ(M.Header().Handles, 48);
         EXPECT_EQ(D.Bytes.size() % 65536, 16u);
         EXPECT_TRUE(M.DualEMFPlus());
+    }
+}
+
+TEST(MetafileClasses, TheDrawingsCutAndMutatedNeverCrash) {
+    // Bytes that are no metafile any more are refused with an error; any other are drawn.
+    auto Draw = [](const std::vector<uint8_t>& Bytes) {
+        TMetafile M;
+        try {
+            M.LoadFromBytes(Bytes, "mutated.emf");
+        } catch (const ESWFError&) {
+            return;
+        }
+        DrawWithBothOutputs(M);
+    };
+    std::mt19937 Random(20261214);
+    for (const TClassDrawing& D : MetafileClassDrawings()) {
+        if (D.Bytes.size() > 20000) continue;
+        for (size_t Length = 0; Length < D.Bytes.size(); Length += 1 + Length / 16)
+            Draw({D.Bytes.begin(), D.Bytes.begin() + static_cast<std::ptrdiff_t>(Length)});
+        // Bytes past the EMF header changed at random: records' sizes, counts, object numbers and values.
+        for (int Round = 0; Round < 100; ++Round) {
+            std::vector<uint8_t> Bytes = D.Bytes;
+            for (int i = 0, Changes = 1 + Round % 6; i < Changes; ++i) {
+                const size_t At = 88 + Random() % (Bytes.size() - 88);
+                Bytes[At] = Round % 3 == 0 ? 0xFF : static_cast<uint8_t>(Random());
+            }
+            Draw(Bytes);
+        }
     }
 }
 

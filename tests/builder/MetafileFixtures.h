@@ -144,6 +144,59 @@ class TEMFFile {
     uint32_t Records_ = 1;
 };
 
+// The data of an EMF+ record or object, value by value.
+struct TPlusData {
+    std::vector<uint8_t> B;
+    TPlusData& U16(uint16_t V) {
+        B.push_back(static_cast<uint8_t>(V)), B.push_back(static_cast<uint8_t>(V >> 8));
+        return *this;
+    }
+    TPlusData& U32(uint32_t V) { return U16(static_cast<uint16_t>(V)).U16(static_cast<uint16_t>(V >> 16)); }
+    TPlusData& F32(float V) {
+        uint32_t Bits;
+        std::memcpy(&Bits, &V, 4);
+        return U32(Bits);
+    }
+    TPlusData& Rect(float X, float Y, float W, float H) { return F32(X).F32(Y).F32(W).F32(H); }
+    TPlusData& Text(const std::u16string& S) {
+        for (char16_t C : S) U16(C);
+        while (B.size() % 4) B.push_back(0);
+        return *this;
+    }
+    TPlusData& Bytes(const TPlusData& D) {
+        B.insert(B.end(), D.B.begin(), D.B.end());
+        return *this;
+    }
+};
+
+// EMF+ records, after the EMF+ header that says whether the plain records are a copy of the drawing (Dual).
+class TEmfPlusRecords {
+  public:
+    explicit TEmfPlusRecords(bool Dual = false) {
+        Record(0x4001, Dual ? 1 : 0, TPlusData().U32(0xDBC01002).U32(1).U32(96).U32(96));
+    }
+    TEmfPlusRecords& Record(uint16_t Type, uint16_t Flags, const TPlusData& Data = {}) {
+        TPlusData R;
+        R.U16(Type)
+            .U16(Flags)
+            .U32(static_cast<uint32_t>(12 + Data.B.size()))
+            .U32(static_cast<uint32_t>(Data.B.size()));
+        R.Bytes(Data);
+        Bytes_.insert(Bytes_.end(), R.B.begin(), R.B.end());
+        return *this;
+    }
+    // The body of the GDICOMMENT record that carries them.
+    std::vector<uint8_t> Comment() const {
+        TPlusData C;
+        C.U32(static_cast<uint32_t>(4 + Bytes_.size())).U32(0x2B464D45);
+        C.B.insert(C.B.end(), Bytes_.begin(), Bytes_.end());
+        return C.B;
+    }
+
+  private:
+    std::vector<uint8_t> Bytes_;
+};
+
 // A placeable WMF whose box is (0, 0)-(W, H) in units of 1/Inch inch.
 class TWMFFile {
   public:
