@@ -19,6 +19,7 @@ constexpr size_t MaxClipPaths = 32;
 constexpr int MaxRegionDepth = 16;
 constexpr double MaxCoordinate = 1e7;
 constexpr int64_t BitmapPixelBudget = 32 << 20;  // pixels decoded over a whole drawing
+constexpr int64_t ClipPointBudget = 4'000'000;   // points handed to the outputs in clips over a whole drawing
 
 // Record flags.
 constexpr uint16_t Compressed = 0x4000;   // coordinates as 16-bit integers
@@ -117,7 +118,8 @@ void ArcTo(TMFPath& P, double X, double Y, double W, double H, double Start, dou
         // The angle on the circle that the ellipse's angle comes from, in the same turn.
         return std::atan2(RX * std::sin(A), RY * std::cos(A)) + 2 * Pi * std::floor((A + Pi) / (2 * Pi));
     };
-    Sweep = std::clamp(Sweep, -3600.0, 3600.0);
+    Start = std::isfinite(Start) ? std::fmod(Start, 360.0) : 0;
+    Sweep = std::isfinite(Sweep) ? std::clamp(Sweep, -3600.0, 3600.0) : 0;
     const double T0 = Param(Start);
     const double T1 = std::abs(Sweep) >= 360 ? T0 + std::copysign(2 * Pi, Sweep) : Param(Start + Sweep);
     double Turn = T1 - T0;
@@ -160,6 +162,7 @@ struct TEmfPlusPlayer::TImpl {
     std::vector<TObject> Objects;
     std::shared_ptr<const TMFClip> SentClip;
     int64_t PixelBudget = BitmapPixelBudget;
+    int64_t ClipBudget = ClipPointBudget;
 
     void Play();
     void Record(const TEmfPlusRecord& R);
@@ -369,7 +372,8 @@ bool TEmfPlusPlayer::TImpl::ReadRegionNode(const TMFRecord& R, uint64_t& At, uin
         case 0x10000001: {  // path
             const uint64_t Size = R.U32(At);
             TMFClipPath C;
-            if (Size > End - At - 4 || !ReadPath(R, At + 4, At + 4 + Size, C.Path)) return false;
+            if (At + 4 > End || Size > End - At - 4 || !ReadPath(R, At + 4, At + 4 + Size, C.Path))
+                return false;
             At += 4 + Size;
             Out = {std::move(C)};
             return true;
@@ -820,6 +824,16 @@ void TEmfPlusPlayer::TImpl::Combine(TMFClip Region, uint32_t Mode) {
 
 void TEmfPlusPlayer::TImpl::SyncClip() {
     if (S.Clip == SentClip) return;
+    // Every change of the clip costs the outputs its figures again: a drawing that keeps changing it beyond
+    // the budget keeps the clip it has.
+    int64_t Points = 0;
+    if (S.Clip)
+        for (const TMFClipPath& C : *S.Clip) Points += static_cast<int64_t>(C.Path.Points.size());
+    if (Points > ClipBudget) {
+        S.Clip = SentClip;
+        return;
+    }
+    ClipBudget -= Points;
     SentClip = S.Clip;
     Out.SetClip(S.Clip ? *S.Clip : TMFClip{});
 }
