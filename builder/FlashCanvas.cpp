@@ -126,7 +126,9 @@ void TFlashCanvas::DrawMetafile(const TRect& Rect, const TMetafile& Metafile, bo
     Painter_.reset();
     Playback_.reset();
     const auto& Records = Metafile.Records();
+    // EMF+ records draw too, in files whose plain records may draw nothing.
     const bool Drawn =
+        Metafile.DualEMFPlus() ||
         std::any_of(Records.begin(), Records.end(), [](const TMFRecord& R) { return Draws(R.Type); });
     if (!Drawn && !Paper) return;
 
@@ -373,9 +375,12 @@ void TFlashCanvas::AddImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBl
                   Place.AxisY.Y / Image.Height, Place.Origin.X, Place.Origin.Y);
     }
     if (Blend != TMFBlend::Normal) P->SetBlendMode(static_cast<uint8_t>(Blend));
-    if (Alpha < 1)
-        P->ColorTransform().SetAlphaMult(
-            static_cast<int32_t>(std::lround(std::clamp(Alpha, 0.0, 1.0) * 256)));
+    if (Alpha < 1) {
+        // The colours are kept: a transform with multiplication terms multiplies every channel.
+        TSWFColorTransform& C = P->ColorTransform();
+        C.SetRedMult(256), C.SetGreenMult(256), C.SetBlueMult(256);
+        C.SetAlphaMult(static_cast<int32_t>(std::lround(std::clamp(Alpha, 0.0, 1.0) * 256)));
+    }
 }
 
 void TFlashCanvas::DrawImage(const TMFBitmap& Image, const TMFPlace& Place, TMFBlend Blend, double Alpha) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "FontEngine.h"
 #include "SWFObject.h"
@@ -290,6 +291,8 @@ void TWMFConverter::Convert(const TWMFRecord& R) {
             return Emit1(emr::SETSTRETCHBLTMODE, R.U(0));
         case 0x012E:
             return Emit1(emr::SETTEXTALIGN, R.U(0));
+        case 0x0108:
+            return Emit1(emr::WMF_SETTEXTCHAREXTRA, static_cast<uint32_t>(int32_t{R.W(0)}));
         case 0x0201:
             return Emit1(emr::SETBKCOLOR, R.D(0));
         case 0x0209:
@@ -420,6 +423,138 @@ void TWMFConverter::Convert(const TWMFRecord& R) {
     }
 }
 
+// A WMF record as the file holds it: its parameter words, checked to lie inside the file.
+struct TRaw {
+    const uint8_t* Params;
+    size_t Words;
+    uint16_t Function;
+    size_t At;
+};
+
+// The box (logical units) of what the records draw: their points and boxes, and the texts with the size
+// their fonts and character spacing give them. False when they draw nothing.
+bool DrawnBox(const std::vector<TRaw>& Raw, uint16_t Objects, int32_t& Left, int32_t& Top, int32_t& Right,
+              int32_t& Bottom) {
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    bool Any = false;
+    auto Add = [&](double X, double Y) {
+        if (!Any || X < X0) X0 = X;
+        if (!Any || X > X1) X1 = X;
+        if (!Any || Y < Y0) Y0 = Y;
+        if (!Any || Y > Y1) Y1 = Y;
+        Any = true;
+    };
+    // Object slots as the converter hands them out, with the fonts among them.
+    struct TSlot {
+        bool Used = false;
+        std::shared_ptr<const TLogFont> Font;
+    };
+    std::vector<TSlot> Slots(Objects);
+    auto Allocate = [&](std::shared_ptr<const TLogFont> Font) {
+        for (TSlot& Slot : Slots)
+            if (!Slot.Used) return void(Slot = {true, std::move(Font)});
+    };
+    TLogFont Font;
+    Font.FaceName = "Arial", Font.Height = -12;
+    double CharExtra = 0;
+    uint16_t Align = 0;
+    for (const TRaw& R : Raw) {
+        const TWMFRecord W(R.Params, R.Words, R.Function);
+        try {
+            switch (R.Function) {
+                case 0x02FB: {  // CREATEFONTINDIRECT: height, width, two angles, weight, italic, ..., face
+                    TLogFont F;
+                    F.Height = W.W(0), F.Weight = W.W(4), F.Italic = (W.U(5) & 0xFF) != 0;
+                    const size_t Bytes = W.BytesFrom(9);
+                    const uint8_t* Face = W.From(9);
+                    for (size_t i = 0; i < 32 && i < Bytes && Face[i]; ++i)
+                        F.FaceName.push_back(static_cast<char>(Face[i]));
+                    Allocate(std::make_shared<const TLogFont>(std::move(F)));
+                    break;
+                }
+                case 0x02FA:
+                case 0x02FC:
+                case 0x0142:
+                case 0x01F9:
+                case 0x00F7:
+                case 0x06FF:
+                    Allocate(nullptr);
+                    break;
+                case 0x01F0:
+                    if (W.U(0) < Slots.size()) Slots[W.U(0)] = {};
+                    break;
+                case 0x012D:
+                    if (W.U(0) < Slots.size() && Slots[W.U(0)].Font) Font = *Slots[W.U(0)].Font;
+                    break;
+                case 0x0108:
+                    CharExtra = W.W(0);
+                    break;
+                case 0x012E:
+                    Align = W.U(0);
+                    break;
+                case 0x0213:
+                case 0x0214:
+                    Add(W.W(1), W.W(0));
+                    break;
+                case 0x0324:
+                case 0x0325:
+                    for (size_t i = 0; i < static_cast<uint16_t>(W.W(0)); ++i)
+                        Add(W.W(1 + 2 * i), W.W(2 + 2 * i));
+                    break;
+                case 0x0538: {
+                    size_t Total = 0;
+                    for (size_t i = 0; i < W.U(0); ++i) Total += W.U(1 + i);
+                    for (size_t i = 0; i < Total; ++i) Add(W.W(1 + W.U(0) + 2 * i), W.W(2 + W.U(0) + 2 * i));
+                    break;
+                }
+                case 0x0418:
+                case 0x041B:
+                case 0x061C:
+                case 0x0817:
+                case 0x081A:
+                case 0x0830: {  // the box is the last four words: bottom, right, top, left
+                    if (W.Words() < 4) break;
+                    const size_t B = W.Words() - 4;
+                    Add(W.W(B + 3), W.W(B + 2));
+                    Add(W.W(B + 1), W.W(B));
+                    break;
+                }
+                case 0x0521:
+                case 0x0A32: {  // TEXTOUT count, string, y, x; EXTTEXTOUT y, x, count
+                    const bool Ext = R.Function == 0x0A32;
+                    const size_t Count = static_cast<uint16_t>(W.W(Ext ? 2 : 0));
+                    const size_t After = 1 + (Count + 1) / 2;
+                    const double X = W.W(Ext ? 1 : After + 1), Y = W.W(Ext ? 0 : After);
+                    const size_t StringWord = Ext ? (W.U(3) & 0x0006 ? 8 : 4) : 1;
+                    if (W.BytesFrom(StringWord) < Count) break;
+                    // The width the font gives the text, as the walker draws it.
+                    const auto Face = TFontFace::Match(Font.FaceName, Font.Weight, Font.Italic);
+                    const double Em = Face->EmHeight(Font.Height);
+                    const double FontHeight = Em * (Face->Ascent() + Face->Descent()) / 1024;
+                    double Width = static_cast<double>(Count) * CharExtra;
+                    for (size_t i = 0; i < Count; ++i)
+                        Width += Face->Advance(Cp1252ToUnicode(W.From(StringWord)[i])) / 1024.0 * Em;
+                    const double Up = (Align & 24) == 24 ? Face->Ascent() / 1024.0 * Em
+                                      : (Align & 8)      ? FontHeight
+                                                         : 0;
+                    const double Before = (Align & 6) == 6 ? Width / 2 : (Align & 2) ? Width : 0;
+                    Add(X - Before, Y - Up);
+                    Add(X - Before + Width, Y - Up + FontHeight);
+                    break;
+                }
+                default:
+                    break;
+            }
+        } catch (const EMFRecordError&) {
+            // A record too short for what it draws adds nothing.
+        }
+    }
+    if (!Any || X1 - X0 < 1 || Y1 - Y0 < 1) return false;
+    auto Hold = [](double V) { return static_cast<int32_t>(std::clamp(std::round(V), -32768.0, 32767.0)); };
+    Left = Hold(X0), Top = Hold(Y0), Right = Hold(X1), Bottom = Hold(Y1);
+    return true;
+}
+
 int32_t Clamp32(double V) {
     return static_cast<int32_t>(std::clamp(V, -2147483648.0, 2147483647.0));
 }
@@ -524,7 +659,7 @@ void TMetafile::ReadEMF() {
     };
     Header_.Bounds = Rect(8);
     Header_.Frame = Rect(24);
-    Header_.Handles = Get16(D + 48);
+    Header_.Handles = Get16(D + 56);  // after the file's size and record count
     Header_.DevicePixelsX = static_cast<int32_t>(Get32(D + 72));
     Header_.DevicePixelsY = static_cast<int32_t>(Get32(D + 76));
     Header_.DeviceMillimetersX = static_cast<int32_t>(Get32(D + 80));
@@ -572,12 +707,6 @@ void TMetafile::ReadWMF() {
     At += 18;
 
     // The records, each one checked to lie inside the file.
-    struct TRaw {
-        const uint8_t* Params;
-        size_t Words;
-        uint16_t Function;
-        size_t At;
-    };
     std::vector<TRaw> Raw;
     bool Ended = false;
     for (; At + 6 <= N && !Ended;) {
@@ -606,7 +735,9 @@ void TMetafile::ReadWMF() {
                 Right = static_cast<int16_t>(Get16(R.Params + 2)), Ext = true;
         }
         Right += Left, Bottom += Top;
-        if (!Ext) Right = Left + 1000, Bottom = Top + 1000;
+        // Without a window either, the box of what the records draw, as other programs show such files.
+        if (!Ext && !DrawnBox(Raw, Objects, Left, Top, Right, Bottom))
+            Right = Left + 1000, Bottom = Top + 1000;
         // Units of 1/1440 inch unless that makes a drawing of a few pixels.
         Inch = std::max(std::abs(Right - Left), std::abs(Bottom - Top)) < 480 ? 96 : 1440;
     }

@@ -106,6 +106,9 @@ enum : uint32_t {
     ALPHABLEND = 114,
     TRANSPARENTBLT = 116,
     GRADIENTFILL = 118,
+    // WMF state that EMF has no record for, numbered beyond EMF's own types: the converter writes it, the
+    // player keeps it.
+    WMF_SETTEXTCHAREXTRA = 0x7F000108,
 };
 }  // namespace emr
 
@@ -154,7 +157,8 @@ class TMetafile {
 
     const std::string& Name() const { return Name_; }
     bool IsWMF() const { return WMF_; }
-    // The file carries EMF+ records in comments (besides its plain records, which are what is drawn).
+    // The file carries EMF+ records in comments: they are drawn when the EMF+ header says that the plain
+    // records are no copy of the drawing, the plain records otherwise.
     bool DualEMFPlus() const { return DualEMFPlus_; }
     const TMFHeader& Header() const { return Header_; }
     const std::vector<TMFRecord>& Records() const { return Records_; }

@@ -6,7 +6,9 @@
 #include <unordered_map>
 
 #include "BMPReader.h"
+#include "EmfPlusPlayer.h"
 #include "SWFObject.h"
+#include "SymbolFonts.h"
 
 namespace {
 
@@ -376,13 +378,24 @@ std::shared_ptr<TMFBitmap> TMetafilePlayer::DecodeDIB(const uint8_t* Info, size_
         const uint64_t Stride = ((static_cast<uint64_t>(W) * BitCount + 31) / 32) * 4;
         if (Stride * static_cast<uint64_t>(H) > BitsSize) return nullptr;
     }
-    std::vector<uint8_t> File(14 + Header + BitsSize);
-    const uint32_t FileSize = static_cast<uint32_t>(File.size()), Offset = static_cast<uint32_t>(14 + Header);
+    // 32-bit pixels in the usual byte order whose masks leave the top byte out carry their alpha there, as
+    // the system blends them: read as plain 32-bit pixels, which keep it.
+    auto Mask = [&](size_t At) {
+        return static_cast<uint32_t>(Info[At] | Info[At + 1] << 8 | Info[At + 2] << 16) |
+               static_cast<uint32_t>(Info[At + 3]) << 24;
+    };
+    const bool AlphaInTopByte = KeepAlpha && HeaderSize == 40 && BitCount == 32 && Compression == 3 &&
+                                Header >= 52 && Mask(40) == 0xFF0000 && Mask(44) == 0xFF00 &&
+                                Mask(48) == 0xFF;
+    const size_t Kept = AlphaInTopByte ? 40 : Header;
+    std::vector<uint8_t> File(14 + Kept + BitsSize);
+    const uint32_t FileSize = static_cast<uint32_t>(File.size()), Offset = static_cast<uint32_t>(14 + Kept);
     File[0] = 'B', File[1] = 'M';
     for (int i = 0; i < 4; ++i) File[2 + i] = static_cast<uint8_t>(FileSize >> (8 * i));
     for (int i = 0; i < 4; ++i) File[10 + i] = static_cast<uint8_t>(Offset >> (8 * i));
-    std::memcpy(File.data() + 14, Info, Header);
-    if (BitsSize) std::memcpy(File.data() + 14 + Header, Bits, BitsSize);
+    std::memcpy(File.data() + 14, Info, Kept);
+    if (AlphaInTopByte) std::fill_n(File.data() + 14 + 16, 4, 0);  // BI_RGB
+    if (BitsSize) std::memcpy(File.data() + 14 + Kept, Bits, BitsSize);
     TBMPReader Reader;
     try {
         TMemoryStream Stream(std::move(File));
@@ -456,6 +469,8 @@ struct TMetafilePlayer::TImpl {
     struct TState {
         int MapMode = 1;
         TMFPoint WinOrg{0, 0}, WinExt{1, 1}, VpOrg{0, 0}, VpExt{1, 1};
+        bool WinExtSet = false, VpOrgSet = false, VpExtSet = false;
+        double CharExtra = 0;  // logical units added to every character's advance
         TXForm World;
         std::shared_ptr<const TPenObject> Pen = StockPen(BLACK_PEN);
         std::shared_ptr<const TBrushObject> Brush = StockBrush(WHITE_BRUSH);
@@ -537,6 +552,10 @@ struct TMetafilePlayer::TImpl {
     void ArcRecord(const TMFRecord& R, int Kind);  // 0 arc, 1 chord, 2 pie, 3 arcto
     void AngleArc(const TMFRecord& R);
     TMFPath& Target() { return InPath ? Path : Pending; }
+    // The arc direction holds on the device: counter-clockwise there is clockwise in logical units when the
+    // mapping mirrors. True when figures run the other way than their parameter (angles grow
+    // counter-clockwise in logical units with y downwards).
+    bool NegativeSweep() { return (S.ArcDirection == 2) == (M().Det() > 0); }
 
     // ---- Clip ----
     void CombineClip(const TMFPath& Region, int Mode, bool EvenOdd);
@@ -566,6 +585,7 @@ struct TMetafilePlayer::TImpl {
 
 TXForm TMetafilePlayer::TImpl::PageToDevice() const {
     double SX = 1, SY = 1;
+    TMFPoint VpOrg = S.VpOrg;
     const TMFHeader& H = File.Header();
     double MMX = 96 / 25.4, MMY = 96 / 25.4;  // device units per millimetre
     if (H.DevicePixelsX > 0 && H.DeviceMillimetersX > 0) MMX = double(H.DevicePixelsX) / H.DeviceMillimetersX;
@@ -588,7 +608,12 @@ TXForm TMetafilePlayer::TImpl::PageToDevice() const {
             break;  // MM_TWIPS
         case 7:     // MM_ISOTROPIC
         case 8: {   // MM_ANISOTROPIC
-            SX = S.VpExt.X / S.WinExt.X, SY = S.VpExt.Y / S.WinExt.Y;
+            // A window without a viewport is mapped onto the picture's frame, as the system plays a metafile
+            // into its frame.
+            const bool OntoFrame = S.WinExtSet && !S.VpExtSet;
+            const TMFPoint VpExt = OntoFrame ? TMFPoint{File.FrameWidth(), File.FrameHeight()} : S.VpExt;
+            if (OntoFrame && !S.VpOrgSet) VpOrg = {File.FrameLeft(), File.FrameTop()};
+            SX = VpExt.X / S.WinExt.X, SY = VpExt.Y / S.WinExt.Y;
             if (S.MapMode == 7) {
                 const double Smaller = std::min(std::abs(SX), std::abs(SY));
                 SX = std::copysign(Smaller, SX), SY = std::copysign(Smaller, SY);
@@ -600,8 +625,8 @@ TXForm TMetafilePlayer::TImpl::PageToDevice() const {
     }
     TXForm T;
     T.M11 = SX, T.M22 = SY;
-    T.Dx = S.VpOrg.X - S.WinOrg.X * SX - File.FrameLeft();
-    T.Dy = S.VpOrg.Y - S.WinOrg.Y * SY - File.FrameTop();
+    T.Dx = VpOrg.X - S.WinOrg.X * SX - File.FrameLeft();
+    T.Dy = VpOrg.Y - S.WinOrg.Y * SY - File.FrameTop();
     return T;
 }
 
@@ -836,9 +861,16 @@ void TMetafilePlayer::TImpl::PolyDraw(const TMFRecord& R, bool Short) {
 TMFPath TMetafilePlayer::TImpl::Box(int32_t L, int32_t T, int32_t Rt, int32_t B) {
     TMFPath P;
     P.MoveTo(Dev(L, T));
-    P.LineTo(Dev(Rt, T));
-    P.LineTo(Dev(Rt, B));
-    P.LineTo(Dev(L, B));
+    // In a path the direction decides what a winding fill leaves as holes: it follows the arc direction.
+    if (InPath && !NegativeSweep()) {
+        P.LineTo(Dev(L, B));
+        P.LineTo(Dev(Rt, B));
+        P.LineTo(Dev(Rt, T));
+    } else {
+        P.LineTo(Dev(Rt, T));
+        P.LineTo(Dev(Rt, B));
+        P.LineTo(Dev(L, B));
+    }
     P.Close();
     if (AxisAligned()) {
         const TMFPoint A = Dev(L, T), C = Dev(Rt, B);
@@ -873,7 +905,7 @@ TMFPath TMetafilePlayer::TImpl::Ellipse(int32_t L, int32_t T, int32_t Rt, int32_
     TMFPath P;
     const double CX = (double(L) + Rt) / 2, CY = (double(T) + B) / 2;
     const double RX = std::abs(double(Rt) - L) / 2, RY = std::abs(double(B) - T) / 2;
-    Arc(P, CX, CY, RX, RY, 0, 2 * Pi, false);
+    Arc(P, CX, CY, RX, RY, 0, InPath && NegativeSweep() ? -2 * Pi : 2 * Pi, false);
     P.Close();
     if (AxisAligned()) {
         const TMFPoint A = Dev(L, T), C = Dev(Rt, B);
@@ -920,7 +952,7 @@ void TMetafilePlayer::TImpl::ArcRecord(const TMFRecord& R, int Kind) {
     const double T0 = std::atan2(-(SY - CY) / RY, (SX - CX) / RX);
     const double T1 = std::atan2(-(EY - CY) / RY, (EX - CX) / RX);
     double Sweep = T1 - T0;
-    if (S.ArcDirection == 2) {  // clockwise
+    if (NegativeSweep()) {
         while (Sweep >= 0) Sweep -= 2 * Pi;
     } else {
         while (Sweep <= 0) Sweep += 2 * Pi;
@@ -1451,16 +1483,31 @@ void TMetafilePlayer::TImpl::SmallText(const TMFRecord& R) {
 void TMetafilePlayer::TImpl::ShowText(std::u16string Codes, std::string Ansi, TMFPoint Reference,
                                       uint32_t Options, const TRect* Box, const std::vector<double>& Dx,
                                       bool Compatible) {
-    const TLogFont& Font = S.Font ? *S.Font : *StockFont(SYSTEM_FONT);
+    TLogFont Font = S.Font ? *S.Font : *StockFont(SYSTEM_FONT);
     std::shared_ptr<TFontFace> Face = TFontFace::Match(Font.FaceName, Font.Weight, Font.Italic);
     const bool Symbol = Font.CharSet == SYMBOL_CHARSET;
-    bool KeepAnsi = !Ansi.empty() && !Symbol;
+    // Symbol fonts are known by their name whatever character set the file gives them: their codes become
+    // the characters they show, drawn with a font that has them.
+    const TSymbolFont SymbolFont =
+        (Options & ETO_GLYPH_INDEX) ? TSymbolFont::None : SymbolFontOf(Font.FaceName);
+    bool KeepAnsi = !Ansi.empty() && !Symbol && SymbolFont == TSymbolFont::None;
     for (char C : Ansi) {
         const uint8_t B = static_cast<uint8_t>(C);
         if (B >= 0x80) KeepAnsi = false;
-        Codes.push_back(static_cast<char16_t>(Symbol && B >= 0x20 ? SymbolCodeBase + B : Cp1252ToUnicode(B)));
+        if (SymbolFont != TSymbolFont::None)
+            Codes.push_back(static_cast<char16_t>(SymbolCodeBase + B));
+        else
+            Codes.push_back(
+                static_cast<char16_t>(Symbol && B >= 0x20 ? SymbolCodeBase + B : Cp1252ToUnicode(B)));
     }
     if (!KeepAnsi) Ansi.clear();
+    if (SymbolFont != TSymbolFont::None) {
+        for (char16_t& C : Codes)
+            if (const char16_t U = SymbolFontCharacter(SymbolFont, C)) C = U;
+        Font.FaceName = SymbolStandInFamily;
+        Font.CharSet = DEFAULT_CHARSET;
+        Face = TFontFace::Match(Font.FaceName, Font.Weight, Font.Italic);
+    }
     if (Options & ETO_GLYPH_INDEX) {
         for (char16_t& C : Codes) C = static_cast<char16_t>(Face->CodeForGlyph(C));
         Ansi.clear();
@@ -1510,7 +1557,13 @@ void TMetafilePlayer::TImpl::ShowText(std::u16string Codes, std::string Ansi, TM
             T.Advances.push_back(A);
         }
     }
-    T.CustomAdvances = !Dx.empty() && std::abs(Given - Natural) > 2;
+    if (Dx.empty() && S.CharExtra != 0) {
+        // Character spacing (from a WMF) widens every advance; spacing given per character replaces it.
+        const double Extra = S.CharExtra * AlongScale;
+        for (double& A : T.Advances) A += Extra;
+        Given += Extra * static_cast<double>(T.Advances.size());
+    }
+    T.CustomAdvances = std::abs(Given - Natural) > 2;
     const double Width = Given;
 
     TMFPoint P = (S.TextAlign & TA_UPDATECP) ? S.Current : Dev(Reference);
@@ -1606,6 +1659,7 @@ void TMetafilePlayer::TImpl::Record(const TMFRecord& R) {
             const double X = R.I32(8), Y = R.I32(12);
             if (X == 0 || Y == 0) break;  // the system refuses an empty extent
             (R.Type == emr::SETWINDOWEXTEX ? S.WinExt : S.VpExt) = {X, Y};
+            (R.Type == emr::SETWINDOWEXTEX ? S.WinExtSet : S.VpExtSet) = true;
             Invalidate();
             break;
         }
@@ -1613,7 +1667,7 @@ void TMetafilePlayer::TImpl::Record(const TMFRecord& R) {
             S.WinOrg = {double(R.I32(8)), double(R.I32(12))}, Invalidate();
             break;
         case emr::SETVIEWPORTORGEX:
-            S.VpOrg = {double(R.I32(8)), double(R.I32(12))}, Invalidate();
+            S.VpOrg = {double(R.I32(8)), double(R.I32(12))}, S.VpOrgSet = true, Invalidate();
             break;
         case emr::SCALEWINDOWEXTEX:
         case emr::SCALEVIEWPORTEXTEX: {
@@ -1672,6 +1726,9 @@ void TMetafilePlayer::TImpl::Record(const TMFRecord& R) {
             break;
         case emr::SETTEXTALIGN:
             S.TextAlign = R.U32(8);
+            break;
+        case emr::WMF_SETTEXTCHAREXTRA:
+            S.CharExtra = std::clamp<double>(R.I32(8), -32768, 32767);
             break;
         case emr::SETARCDIRECTION:
             S.ArcDirection = static_cast<int>(R.U32(8));
@@ -1912,5 +1969,13 @@ TMetafilePlayer::TMetafilePlayer(const TMetafile& Metafile, TMetafileOutput& Out
 TMetafilePlayer::~TMetafilePlayer() = default;
 
 void TMetafilePlayer::Play() {
+    // A file of EMF+ records whose plain records are no copy of the drawing is drawn from its EMF+ records.
+    const TEmfPlusReader Plus(Impl_->File);
+    if (Plus.Found() && !Plus.Dual()) {
+        TEmfPlusPlayer Player(Impl_->File, Plus, Impl_->Out);
+        Player.Pixel = Pixel;
+        Player.Play();
+        return;
+    }
     Impl_->Play();
 }

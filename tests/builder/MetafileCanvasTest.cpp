@@ -6,6 +6,7 @@
 #include "FlashImage.h"
 #include "FlashShape.h"
 #include "FlashSprite.h"
+#include "MetafileClassDrawings.h"
 #include "MetafileFixtures.h"
 #include "MetafilePainter.h"
 #include "MovieTestUtil.h"
@@ -269,6 +270,25 @@ TEST(MetafilePainterTest, DrawMetafileFitsTheDrawingKeepingItsShape) {
     } catch (const ESWFError& E) {
         EXPECT_NE(std::string(E.what()).find("no-such-drawing.emf"), std::string::npos) << E.what();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetafileCanvasTest, APictureAtHalfItsConstantAlphaKeepsItsColours) {
+    std::vector<uint32_t> Icon(4, 0xFFFF0000);
+    TFlashMovie M(0, 0, 100, 100, 12, true);
+    const TMetafile File = MetafileOf(
+        TEMFFile()
+            .Raw(emr::ALPHABLEND, classdrawing::AlphaBlendBody(10, 10, 40, 40, 128, false, 2, 2, Icon))
+            .Finish());
+    M.Canvas().DrawMetafile({0, 0, 100, 100}, File, true);
+    const auto Places = Placements(*RootLayer(M.Canvas()));
+    ASSERT_EQ(Places.size(), 1u);
+    const TSWFColorTransform& C = Places[0]->ColorTransform();
+    EXPECT_EQ((std::array<int32_t, 4>{C.RedMult, C.GreenMult, C.BlueMult, C.AlphaMult}),
+              (std::array<int32_t, 4>{256, 256, 256, 129}));  // 128 / 255 of 256
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // metafile slides. Devices are 96 pixels to the inch, so device pixels and drawing pixels are the same.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -143,6 +144,59 @@ class TEMFFile {
     uint32_t Records_ = 1;
 };
 
+// The data of an EMF+ record or object, value by value.
+struct TPlusData {
+    std::vector<uint8_t> B;
+    TPlusData& U16(uint16_t V) {
+        B.push_back(static_cast<uint8_t>(V)), B.push_back(static_cast<uint8_t>(V >> 8));
+        return *this;
+    }
+    TPlusData& U32(uint32_t V) { return U16(static_cast<uint16_t>(V)).U16(static_cast<uint16_t>(V >> 16)); }
+    TPlusData& F32(float V) {
+        uint32_t Bits;
+        std::memcpy(&Bits, &V, 4);
+        return U32(Bits);
+    }
+    TPlusData& Rect(float X, float Y, float W, float H) { return F32(X).F32(Y).F32(W).F32(H); }
+    TPlusData& Text(const std::u16string& S) {
+        for (char16_t C : S) U16(C);
+        while (B.size() % 4) B.push_back(0);
+        return *this;
+    }
+    TPlusData& Bytes(const TPlusData& D) {
+        B.insert(B.end(), D.B.begin(), D.B.end());
+        return *this;
+    }
+};
+
+// EMF+ records, after the EMF+ header that says whether the plain records are a copy of the drawing (Dual).
+class TEmfPlusRecords {
+  public:
+    explicit TEmfPlusRecords(bool Dual = false) {
+        Record(0x4001, Dual ? 1 : 0, TPlusData().U32(0xDBC01002).U32(1).U32(96).U32(96));
+    }
+    TEmfPlusRecords& Record(uint16_t Type, uint16_t Flags, const TPlusData& Data = {}) {
+        TPlusData R;
+        R.U16(Type)
+            .U16(Flags)
+            .U32(static_cast<uint32_t>(12 + Data.B.size()))
+            .U32(static_cast<uint32_t>(Data.B.size()));
+        R.Bytes(Data);
+        Bytes_.insert(Bytes_.end(), R.B.begin(), R.B.end());
+        return *this;
+    }
+    // The body of the GDICOMMENT record that carries them.
+    std::vector<uint8_t> Comment() const {
+        TPlusData C;
+        C.U32(static_cast<uint32_t>(4 + Bytes_.size())).U32(0x2B464D45);
+        C.B.insert(C.B.end(), Bytes_.begin(), Bytes_.end());
+        return C.B;
+    }
+
+  private:
+    std::vector<uint8_t> Bytes_;
+};
+
 // A placeable WMF whose box is (0, 0)-(W, H) in units of 1/Inch inch.
 class TWMFFile {
   public:
@@ -151,6 +205,34 @@ class TWMFFile {
         Put16(0), Put16(0), Put16(static_cast<uint16_t>(W)), Put16(static_cast<uint16_t>(H)), Put16(Inch);
         Put16(0), Put16(0), Put16(0);
         Put16(1), Put16(9), Put16(0x300), Put16(0), Put16(0), Put16(Objects), Put16(0), Put16(0), Put16(0);
+    }
+    // A WMF without the placeable header: its box is what its records say.
+    static TWMFFile Plain(uint16_t Objects = 8) {
+        TWMFFile F;
+        F.Put16(1), F.Put16(9), F.Put16(0x300), F.Put16(0), F.Put16(0), F.Put16(Objects), F.Put16(0),
+            F.Put16(0), F.Put16(0);
+        return F;
+    }
+    // CREATEFONTINDIRECT of the height (logical units) and face, in the character set.
+    TWMFFile& Font(int16_t Height, const std::string& Face, uint8_t CharSet = 0) {
+        std::vector<uint8_t> P;
+        auto Word = [&](int32_t V) {
+            P.push_back(static_cast<uint8_t>(V)), P.push_back(static_cast<uint8_t>(V >> 8));
+        };
+        Word(Height), Word(0), Word(0), Word(0), Word(400);
+        P.insert(P.end(), {0, 0, 0, CharSet, 0, 0, 0, 0});
+        P.insert(P.end(), Face.begin(), Face.end());
+        P.resize(P.size() + 32 - std::min<size_t>(Face.size(), 32), 0);
+        return Raw(0x02FB, P);
+    }
+    // TEXTOUT of the bytes at (X, Y).
+    TWMFFile& Text(int16_t X, int16_t Y, const std::string& S) {
+        std::vector<uint8_t> P{static_cast<uint8_t>(S.size()), static_cast<uint8_t>(S.size() >> 8)};
+        P.insert(P.end(), S.begin(), S.end());
+        if (P.size() % 2) P.push_back(0);
+        P.insert(P.end(), {static_cast<uint8_t>(Y), static_cast<uint8_t>(Y >> 8), static_cast<uint8_t>(X),
+                           static_cast<uint8_t>(X >> 8)});
+        return Raw(0x0521, P);
     }
     // A record of 16-bit parameters.
     TWMFFile& Record(uint16_t Function, std::initializer_list<int32_t> Params = {}) {
@@ -173,6 +255,7 @@ class TWMFFile {
     }
 
   private:
+    TWMFFile() = default;
     void Put16(uint16_t V) {
         Bytes_.push_back(static_cast<uint8_t>(V)), Bytes_.push_back(static_cast<uint8_t>(V >> 8));
     }
