@@ -119,6 +119,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void EditProperties();
     void PlayMusic();
     void StopMusic();
+    void ShowMusicState();
     void MusicBackward();
     void MusicForward();
     // The options dialog on the open project, or on the settings file without one.
