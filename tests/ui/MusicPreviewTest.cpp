@@ -12,6 +12,9 @@
 #include "SoundServer.h"
 #include "UiTestSupport.h"
 #include "audio/AudioTools.h"
+#include "preview/PreviewMusic.h"
+#include "preview/StagePreview.h"
+#include "preview/StagePreviewForm.h"
 #include "strip/SlideStrip.h"
 
 using namespace uitest;
@@ -230,6 +233,34 @@ TEST_F(MusicPreview, WithoutASoundDeviceItSaysSoInsteadOfPlaying) {
     EXPECT_EQ(Form->StatusText(1), "The music cannot be played: there is no sound device.");
     EXPECT_EQ(Form->PlayingIndex(), -1);
     EXPECT_EQ(Form->Command("mniPlay")->text(), "&Play");
+}
+
+// "Preview Show" plays the song of the moment shown, from its place in that song, and follows pause and seek.
+TEST_F(MusicPreview, TheShowPreviewPlaysTheSongOfTheMomentShown) {
+    Open();
+    AddPhotos({Box.Picture("p/a.jpg", Qt::red), Box.Picture("p/b.jpg", Qt::green)});
+    const QString One = Tone("one.wav", 2), Two = Tone("two.wav", 3);
+    AddMusic({One, Two});
+    Form->Command("mniPreviewShow")->trigger();
+    ASSERT_NE(Form->StagePreview(), nullptr);
+    TStagePreview& Preview = *Form->StagePreview()->Preview();
+    ASSERT_TRUE(WaitFor([&] { return Preview.Show() != nullptr; }));
+    // one plays from 0 to 2 s, two from 2 to 5 s
+    Preview.Seek(2500);
+    Preview.Play();
+    ASSERT_NE(Preview.Music(), nullptr);
+    EXPECT_EQ(Preview.Music()->Playing(), Two);
+    ASSERT_TRUE(WaitFor([&] { return Preview.Music()->Sounding() && Preview.Music()->Position() > 550; }));
+    EXPECT_LT(Preview.Music()->Position(), 2000) << "from half a second into it, not from its start";
+    Preview.Pause();
+    EXPECT_FALSE(Preview.Music()->Sounding());
+    // a seek while playing goes to the other song, at its place
+    Preview.Play();
+    Preview.Seek(1000);
+    EXPECT_EQ(Preview.Music()->Playing(), One);
+    ASSERT_TRUE(WaitFor([&] { return Preview.Music()->Position() > 1050; }));
+    EXPECT_TRUE(Preview.Music()->Problem().isEmpty()) << Preview.Music()->Problem().toStdString();
+    Form->StagePreview()->close();
 }
 
 TEST_F(MusicPreview, PlayWithoutSelectedMusicSaysSo) {

@@ -74,6 +74,14 @@ void TPreviewMusic::Follow(double T) {
     if (CueAt(Plays_, T).Play != Cue_.Play) Play(T);
 }
 
+qint64 TPreviewMusic::Position() const {
+    return Player_ ? Player_->position() : 0;
+}
+
+bool TPreviewMusic::Sounding() const {
+    return Player_ && !Playing_.isEmpty() && Player_->playbackState() == QMediaPlayer::PlayingState;
+}
+
 void TPreviewMusic::Pause() {
     if (Player_) Player_->pause();
 }

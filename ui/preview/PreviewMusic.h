@@ -32,8 +32,11 @@ class TPreviewMusic : public QObject {
     void Follow(double T);
     void Pause();
 
-    // The file of the song playing, empty when none is.
+    // The file of the song playing, empty when none is; where the player is in it (ms), and whether it
+    // sounds.
     QString Playing() const { return Playing_; }
+    qint64 Position() const;
+    bool Sounding() const;
     const QString& Problem() const { return Problem_; }
 
   signals:
