@@ -137,8 +137,9 @@ void TPreviewArtwork::Take(int Picture, int Epoch, const QImage& Image, const QS
     }
     Pending_.remove(Picture);
     if (Image.isNull()) {
+        // a decode asked for again after a seek may fail a second time: it is told once
+        if (!Failed_[static_cast<size_t>(Picture)]) Problems_ << Problem;
         Failed_[static_cast<size_t>(Picture)] = true;
-        Problems_ << Problem;
     } else {
         Sizes_[static_cast<size_t>(Picture)] = Image.size();
         Decoded_.insert(Picture, Image);
