@@ -61,6 +61,19 @@ QFont FontOfCaption(const TCaptionFont& Caption) {
     return Font;
 }
 
+void PaintCaption(QImage& Canvas, const std::string& Text, const TCaptionFont& Font, int32_t Left,
+                  int32_t Top) {
+    QPainter Painter(&Canvas);
+    Painter.setRenderHint(QPainter::TextAntialiasing);
+    Painter.setFont(FontOfCaption(Font));
+    Painter.setPen(ColorOfValue(Font.Color));
+    Painter.setBackgroundMode(Qt::TransparentMode);
+    // A corner far outside the picture draws nothing; clamped, it cannot overflow the text's rectangle.
+    constexpr int32_t Far = 1 << 16, Room = 1 << 20;
+    const QRect Area(std::clamp(Left, -Far, Far), std::clamp(Top, -Far, Far), Room, Room);
+    Painter.drawText(Area, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(Text));
+}
+
 void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCaptionFont& Font, int32_t Left,
                  int32_t Top) {
     EnsureGuiApplication();
@@ -70,17 +83,7 @@ void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCa
         !Picture.loadFromData(Bytes.data(), static_cast<int>(Bytes.size())))
         throw ESWFError("Cannot read the picture \"" + JPEGFile + "\"");
     QImage Canvas = Picture.convertToFormat(QImage::Format_RGB32);
-    {
-        QPainter Painter(&Canvas);
-        Painter.setRenderHint(QPainter::TextAntialiasing);
-        Painter.setFont(FontOfCaption(Font));
-        Painter.setPen(ColorOfValue(Font.Color));
-        Painter.setBackgroundMode(Qt::TransparentMode);
-        // A corner far outside the picture draws nothing; clamped, it cannot overflow the text's rectangle.
-        constexpr int32_t Far = 1 << 16, Room = 1 << 20;
-        const QRect Area(std::clamp(Left, -Far, Far), std::clamp(Top, -Far, Far), Room, Room);
-        Painter.drawText(Area, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(Text));
-    }
+    PaintCaption(Canvas, Text, Font, Left, Top);
     QByteArray Encoded;
     QBuffer Buffer(&Encoded);
     Buffer.open(QIODevice::WriteOnly);

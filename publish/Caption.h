@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,9 @@ QFont FontOfCaption(const TCaptionFont& Caption);
 // A colour value $00BBGGRR as a colour.
 QColor ColorOfValue(uint32_t Value);
 
+// Draws Text with its top-left corner at (Left, Top) pixels, without a background, onto Canvas.
+void PaintCaption(QImage& Canvas, const std::string& Text, const TCaptionFont& Font, int32_t Left,
+                  int32_t Top);
 // Draws Text with its top-left corner at (Left, Top) pixels, without a background, onto the JPEG file and
 // saves it again over the same file as a progressive JPEG of quality 85. Works without a display. Raises
 // ESWFError when the file cannot be read or written; the file is then unchanged.

@@ -17,6 +17,7 @@
 #include "FlashSprite.h"
 #include "HtmlPage.h"
 #include "PublishFiles.h"
+#include "ShowSchedule.h"
 #include "StartPicture.h"
 #include "TextPlaces.h"
 #include "TransitionCatalogueFile.h"
@@ -27,10 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int32_t ClampedMilliseconds(int64_t Value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
-}
 
 bool ParseInt(std::string_view Text, int64_t& Value) {
     if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
@@ -187,77 +184,61 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         if (O.ExtFile && !O.PreloaderName.empty() && fs::is_regular_file(O.PreloaderName, Error))
             Engine->PreloaderFile = O.PreloaderName;
     }
-    const size_t Count = Strip.size();
-    // The last photo stands three places from the end, before its empty transition and the placeholder.
-    Engine->EndDuration = ClampedMilliseconds(int64_t{Strip[Count - 3]->Duration} * 1000);
     Engine->SyncToTime = false;
 
     Report(Status_, 0);
-    int32_t Layer = 2;
-    // The click area: every slide holds it below its picture, and its clip action carries the slide's link.
-    TSSObject* ClickArea = Engine->AddSlide(Strip.front()->FileName, false);
-    SlidePictures_.push_back({Strip.front()->FileName});
-    const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
-    TSSObject* Previous = nullptr;
-    int32_t Time = 0;  // seconds
-    for (size_t i = 0; i < Count; ++i) {
-        const TSlideImageData& Tile = *Strip[i];
-        if (Tile.IsPhoto()) {
-            const std::string Picture = PhotoWithTexts(Tile, Outputs);
-            TSSObject* Slide = Engine->AddSlide(Picture, false);
-            SlidePictures_.push_back({Strip.front()->FileName, Picture});
-            TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea->Sprite, 0);
+    // The engine makes each slide with its picture in the movie; the schedule times them.
+    class TEngineSink : public TShowScheduleSink {
+      public:
+        TEngineSink(TSlideshowPublisher& Publisher, TSlideShowEngine& Engine, TStagedFiles& Outputs)
+            : P_(Publisher), Engine_(Engine), Outputs_(Outputs) {}
+        TSSObject& ClickArea(const TSlideImageData& First) override {
+            TSSObject* Slide = Engine_.AddSlide(First.FileName, false);
+            P_.SlidePictures_.push_back({First.FileName});
+            First_ = First.FileName;
+            return *Slide;
+        }
+        TSSObject& Photo(const TSlideImageData& Tile, TSSObject& ClickArea) override {
+            const std::string Picture = P_.PhotoWithTexts(Tile, Outputs_);
+            TSSObject* Slide = Engine_.AddSlide(Picture, false);
+            P_.SlidePictures_.push_back({First_, Picture});
+            TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea.Sprite, 0);
             if (!Tile.URL.empty()) {
                 Click->OnRelease().GetURL(Tile.URL, Tile.URLTarget);
             } else {
                 Click->OnKeyPress(0).GetURL("", "");
             }
-            if (i == 0) {
-                // The first photo is placed at the start; its duration in seconds only marks the action, the
-                // display lasts until the next transition begins at Time.
-                Slide->AddAction(0, 1, 0, Tile.Duration, 0, 0)->AddFixedPosition(0, 0);
-                Time = Tile.Duration;
-            } else {
-                const TSlideImageData& Before = *Strip[i - 1];
-                const std::string Effect = Before.IsTransition() ? Before.FileName : "";
-                ApplyTransition(Effect, Catalogue, O.Width, O.Height, Layer, *Previous, *Slide, Time,
-                                Before.Duration);
-                ++Layer;
-                const int64_t Next =
-                    int64_t{Time} + (IsNoTransition(Effect) ? 0 : Before.Duration) + Tile.Duration;
-                Time =
-                    static_cast<int32_t>(std::clamp<int64_t>(Next, 0, std::numeric_limits<int32_t>::max()));
-            }
-            Previous = Slide;
+            return *Slide;
         }
-        Report(Status_, static_cast<int>(i * 100 / Count));
-    }
-    ShowSeconds_ = Time;
-    AddMusic(*Engine);
-    return Engine;
-}
-
-void TSlideshowPublisher::AddMusic(TSlideShowEngine& Engine) {
-    int64_t Time = 0;  // milliseconds
-    for (const auto& Music : MusicList_) {
-        const std::string Length = MusicLengthOfCaption(Music->FileCaption);
-        const int32_t Ms = Length.empty() ? 0 : ParseMusicLength(Length);
-        if (Ms > 0) {
+        TSSSound& Music(const TSlideImageData& Music) override {
             // A video decodes its music as it goes: the movie need not hold it.
             TSSSound* Sound = nullptr;
-            if (Options_.PublishType == ptVideo) {
-                VideoSounds_.push_back(std::make_unique<TSSSound>());
-                Sound = VideoSounds_.back().get();
-                Sound->Index = static_cast<int32_t>(SoundFiles_.size());
+            if (P_.Options_.PublishType == ptVideo) {
+                P_.VideoSounds_.push_back(std::make_unique<TSSSound>());
+                Sound = P_.VideoSounds_.back().get();
+                Sound->Index = static_cast<int32_t>(P_.SoundFiles_.size());
             } else {
-                Sound = Engine.AddSound(Music->OriginalFile);
+                Sound = Engine_.AddSound(Music.OriginalFile);
             }
-            Sound->AddAction(ClampedMilliseconds(Time), Ms);
-            SoundFiles_.push_back(Music->OriginalFile);
-            Time += Ms;
+            P_.SoundFiles_.push_back(Music.OriginalFile);
+            return *Sound;
         }
-        Report(publishtext::AddingMusic, Percent_);
-    }
+        void StripProgress(size_t Done, size_t Count) override {
+            P_.Report(P_.Status_, static_cast<int>(Done * 100 / Count));
+        }
+        void MusicProgress() override { P_.Report(publishtext::AddingMusic, P_.Percent_); }
+
+      private:
+        TSlideshowPublisher& P_;
+        TSlideShowEngine& Engine_;
+        TStagedFiles& Outputs_;
+        std::string First_;
+    } Sink(*this, *Engine, Outputs);
+    const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
+    const TShowTimes Times = ScheduleShow(Strip, MusicList_, O.Width, O.Height, Catalogue, Sink);
+    Engine->EndDuration = Times.EndDuration;
+    ShowSeconds_ = Times.ShowSeconds;
+    return Engine;
 }
 
 TPublishResult TSlideshowPublisher::Publish() {

@@ -117,7 +117,6 @@ class TSlideshowPublisher {
     void Report(const std::string& Text, int Percent);
     std::unique_ptr<TSlideShowEngine> BuildShow(TStagedFiles& Outputs);
     std::string PhotoWithTexts(const TSlideImageData& Photo, TStagedFiles& Outputs);
-    void AddMusic(TSlideShowEngine& Engine);
     // The movie is staged as MovieFile; stages the extra output of the publish type.
     TPublishResult StageResults(const std::string& MovieFile, TStagedFiles& Outputs);
     void RememberOutputFolder(TPublishResult& Result);

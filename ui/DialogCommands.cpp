@@ -1,5 +1,6 @@
 // The main window's commands that open dialogs of their own: the property editor, the transition picker, the
 // options and the music preview.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,13 +81,33 @@ void TMainForm::PlayMusic() {
         ShowMessage("Please select music you want to play firstly.", TMessageKind::Information);
         return;
     }
-    // the selected entry takes the place of another one that plays; the one playing goes on
+    // the selected entry takes the place of another one that plays; for the one playing, Play is Pause
     if (Audio_->Playing()) {
-        if (Selected == PlayingIndex_) return;
+        if (Selected == PlayingIndex_) {
+            Audio_->Paused() ? Audio_->Resume() : Audio_->Pause();
+            return;
+        }
         Audio_->Stop();
     }
     Audio_->Play(QFile::decodeName(QByteArray::fromStdString(Project_->Music(Selected).OriginalFile)));
     PlayingIndex_ = Audio_->Playing() ? Selected : -1;
+}
+
+void TMainForm::ShowMusicState() {
+    // while music plays, Play becomes Pause
+    const bool Pausing = Audio_->Playing() && !Audio_->Paused();
+    const QIcon Icon = QIcon::fromTheme(Pausing ? "media-playback-pause" : "media-playback-start");
+    const QString Hint = Pausing ? tr("Pause the music") : tr("Play selected music");
+    if (QAction* Menu = Command("mniPlay")) {
+        Menu->setText(Pausing ? tr("&Pause") : tr("&Play"));
+        Menu->setStatusTip(Hint);
+        Menu->setIcon(Icon);
+    }
+    if (QAction* Button = Command("tbnPlay")) {
+        Button->setToolTip(Pausing ? tr("Pause") : tr("Play"));
+        Button->setStatusTip(Hint);
+        Button->setIcon(Icon);
+    }
 }
 
 void TMainForm::StopMusic() {

@@ -156,8 +156,11 @@ void TMainForm::CreateCommands() {
     Create->addSeparator();
     QAction* PreviewCommand = AddCommand("mniPreviewShow", tr("&Preview Show"),
                                          tr("Play the slideshow in a window without publishing it"),
-                                         &M::PreviewShow, "media-playback-start", QKeySequence(Qt::Key_F9));
+                                         &M::PreviewStage, "media-playback-start", QKeySequence(Qt::Key_F9));
     Create->addAction(PreviewCommand);
+    Create->addAction(AddCommand("mniPreviewWebPlayer", tr("Preview in &Web Player"),
+                                 tr("Play the slideshow's movie in the web player without publishing it"),
+                                 &M::PreviewShow, "video-display"));
 
     QMenu* Options = menuBar()->addMenu(tr("&Options"));
     QAction* OptionsCommand =
@@ -224,7 +227,7 @@ void TMainForm::CreateCommands() {
     ToolBar_->addAction(PublishButton);
     ToolBar_->addAction(AddCommand("tbnPreviewShow", tr("Preview"),
                                    tr("Play the slideshow in a window without publishing it"),
-                                   &M::PreviewShow, "media-playback-start"));
+                                   &M::PreviewStage, "media-playback-start"));
     ToolBar_->addSeparator();
     QAction* OptionsButton =
         AddCommand("tbnOptions", tr("Options"), tr("Options"), nullptr, "preferences-system");

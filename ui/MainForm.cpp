@@ -72,6 +72,11 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     Audio_ = std::make_unique<TAudioTools>(StatusPanels_[1], *Dialogs_);
     connect(Audio_.get(), &TAudioTools::Stopped, this, [this] { PlayingIndex_ = -1; });
     CreateCommands();
+    connect(Audio_.get(), &TAudioTools::StateChanged, this, &TMainForm::ShowMusicState);
+    auto* MusicTime = new QLabel;
+    MusicTime->setObjectName("lblMusicTime");
+    statusBar()->addPermanentWidget(MusicTime);
+    Audio_->SetTimePanel(MusicTime);
     ConnectStrip();
     connect(PublishTab_, &TPublishTab::PublishRequested, this, &TMainForm::PublishNow);
     connect(PublishTab_, &TPublishTab::BrowseRequested, this, &TMainForm::BrowseOutputFolder);

@@ -31,6 +31,7 @@ class TFlashForm;
 class TPageServer;
 class TShowComposer;
 class TShowPreviewForm;
+class TStagePreviewForm;
 class TTransitionPreview;
 class TRecoveryKeeper;
 struct TSlideshowOptions;
@@ -62,8 +63,10 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     TSlideStrip* Strip() const { return Strip_; }
     TTransitionList* Transitions() const { return Transitions_; }
     TTransitionPreview* Preview() const { return Preview_; }
-    // The show's preview window while it is open.
+    // The show's preview window in the web player while it is open.
     TShowPreviewForm* ShowPreview() const;
+    // The show's preview drawn at once, while it is open.
+    TStagePreviewForm* StagePreview() const;
     QTabWidget* Tabs() const { return Tabs_; }
     TPublishTab* PublishTab() const { return PublishTab_; }
     QToolBar* StripBar() const { return StripBar_; }
@@ -119,6 +122,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void EditProperties();
     void PlayMusic();
     void StopMusic();
+    void ShowMusicState();
     void MusicBackward();
     void MusicForward();
     // The options dialog on the open project, or on the settings file without one.
@@ -129,9 +133,11 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // The publishing dialog with these options; true when it finished.
     bool RunPublishing(const TSlideshowOptions& Options);
     TPageServer& Pages() { return *Pages_; }
-    // "Preview Show": the show composed into a temporary file, with progress, then played in a window of its
-    // own (PreviewCommands.cpp).
+    // "Preview in Web Player": the show composed into a temporary file, with progress, then played in a
+    // window of its own (PreviewCommands.cpp).
     void PreviewShow();
+    // "Preview Show" (F9): the show drawn at once in a window of its own, at any moment of its time line.
+    void PreviewStage();
     TRecoveryKeeper& Recovery() { return *Recovery_; }
 
   signals:
@@ -139,6 +145,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void FirstShown();
     // The show's preview plays; Ms since the command.
     void ShowPreviewPlaying(qint64 Ms);
+    // The preview drawn at once shows its first photo; Ms since the command.
+    void StagePreviewShown(qint64 Ms);
 
   protected:
     void showEvent(QShowEvent* Event) override;
@@ -205,6 +213,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     TPageServer* Pages_ = nullptr;       // the published pages viewed from here
     TShowComposer* Composer_ = nullptr;  // while a show is composed for its preview
     QPointer<TShowPreviewForm> ShowPreview_;
+    QPointer<TStagePreviewForm> StagePreview_;
     QElapsedTimer PreviewClock_;
     QString Argument_;
     bool Shown_ = false;

@@ -1,10 +1,16 @@
-// "Preview Show": the project's show composed into a temporary file with the publishing pipeline, with the
-// progress window, then played in a window of its own. The output folder and the settings stay as they were.
+// The previews of the show, neither of which writes into the output folder or the settings: "Preview Show"
+// draws it at once at any moment; "Preview in Web Player" composes the movie into a temporary file with the
+// publishing pipeline, with the progress window, then plays it in a window of its own.
 #include "MainForm.h"
 #include "preview/ShowComposer.h"
 #include "preview/ShowPreviewForm.h"
+#include "preview/StagePreviewForm.h"
 
+#include <QElapsedTimer>
 #include <cstdio>
+
+#include "preview/StagePreview.h"
+#include "preview/TimeLine.h"
 
 TShowPreviewForm* TMainForm::ShowPreview() const {
     // made hidden when composing starts, it is the preview once it shows
@@ -61,4 +67,47 @@ void TMainForm::ShowComposed() {
                      static_cast<long long>(PreviewClock_.elapsed()));
     if (ShowPreview_)
         ShowPreview_->Play(Composer->TakeFolder(), Composer->MovieFile(), Composer->StageSize());
+}
+
+TStagePreviewForm* TMainForm::StagePreview() const {
+    return StagePreview_.data();
+}
+
+void TMainForm::PreviewStage() {
+    if (Busy_) return;
+    QElapsedTimer Clock;
+    Clock.start();
+    if (Project_->PhotoCount() < 1) {
+        ShowMessage(publishtext::EmptyShow, TMessageKind::Information);
+        return;
+    }
+    StopMusic();
+    // one preview at a time: the new one shows the show as it is now
+    if (StagePreview_) StagePreview_->close();
+    StagePreview_ = new TStagePreviewForm(this);
+    connect(StagePreview_, &TStagePreviewForm::WebPlayerAsked, this, [this] {
+        if (StagePreview_) StagePreview_->Preview()->Pause();
+        PreviewShow();
+    });
+    const bool Log = !qEnvironmentVariableIsEmpty("PICTAVO_PLAYER_LOG");
+    connect(StagePreview_, &TStagePreviewForm::PhotoShown, this, [this, Clock, Log] {
+        const qint64 Ms = Clock.elapsed();
+        if (Log && StagePreview_) {
+            // where the time line lies on the screen and which moment is shown, for checks driving the mouse
+            const TTimeLine* Line = StagePreview_->Preview()->TimeLine();
+            const QRect Bar(Line->mapToGlobal(Line->Bar().topLeft()), Line->Bar().size());
+            std::fprintf(
+                stderr,
+                "pictavo: Preview Show shows its first photo %lld ms after the command; time line at "
+                "%d,%d %dx%d\n",
+                static_cast<long long>(Ms), Bar.x(), Bar.y(), Bar.width(), Bar.height());
+            connect(StagePreview_->Preview(), &TStagePreview::PositionChanged, this,
+                    [](double T) { std::fprintf(stderr, "pictavo: Preview Show shows %.0f ms\n", T); });
+        }
+        emit StagePreviewShown(Ms);
+    });
+    TPublishEnvironment Environment;
+    Environment.ProgramFolder = Environment_.ProgramFolder;
+    Environment.SettingsFile = Environment_.SettingsFile;
+    StagePreview_->Open(Project_->SlideList(), Project_->MusicList(), Project_->ProjectFile(), Environment);
 }

@@ -7,7 +7,10 @@
 //   under 300 MB);
 // - publishing 100 photos from the window against `pictavo publish` (target: at most 1.1 times), the event
 // loop
-//   never waiting more than 100 ms meanwhile.
+//   never waiting more than 100 ms meanwhile;
+// - "Preview Show" (F9) of 100 photos until its first photo is drawn (target: 0.3 s); moments of a show of
+//   1280 x 720 shown one after another as a drag on the time line shows them (target: under 50 ms a frame);
+//   the window's memory with a project of 1000 photos in the preview, every photo shown once.
 //   ./dev bench-window
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "BenchSupport.h"
 #include "MainForm.h"
@@ -23,6 +27,9 @@
 #include "VipsPictureTool.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailLoader.h"
+#include "preview/PreviewArtwork.h"
+#include "preview/StagePreview.h"
+#include "preview/StagePreviewForm.h"
 #include "strip/SlideStrip.h"
 
 namespace {
@@ -248,6 +255,123 @@ void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
     State.counters["longest_stall_ms"] = double(Stall);                // at most 100
 }
 BENCHMARK(BM_Publish100PhotosFromTheWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A main window in a sandbox of its own with the project open.
+struct TOpenWindow {
+    explicit TOpenWindow(const fs::path& File, const fs::path& Sandbox) {
+        fs::remove_all(Sandbox);
+        fs::create_directories(Sandbox / "work");
+        TMainFormEnvironment E;
+        E.ProgramFolder = ProgramFolder() + "../bin/";
+        E.WorkFolder = (Sandbox / "work/").string();
+        E.SettingsFile = (Sandbox / "settings.ini").string();
+        E.PicturesFolder = QString::fromStdString(Sandbox.string());
+        Form = std::make_unique<TMainForm>(E);
+        Form->show();
+        Spin([&] { return Form->WasShown(); });
+        Form->OpenRecentProject(QString::fromStdString(File.string()));
+    }
+    // F9; the milliseconds until the first photo is drawn.
+    qint64 PreviewShow() {
+        qint64 Shown = -1;
+        auto Link =
+            QObject::connect(Form.get(), &TMainForm::StagePreviewShown, [&](qint64 Ms) { Shown = Ms; });
+        Form->Command("mniPreviewShow")->trigger();
+        Spin([&] { return Shown >= 0; });
+        QObject::disconnect(Link);
+        return Shown;
+    }
+    std::unique_ptr<TMainForm> Form;
+};
+
+void BM_PreviewShowFirstPhoto100Photos(benchmark::State& State) {
+    const fs::path File = SavedProject("publish-100-window", "hundred.pvs", 100, 9);
+    double Best = 1e9, Worst = 0;
+    for (auto _ : State) {
+        TOpenWindow Window(File, bench::BuildFolder() / "bench-data" / "preview-100-window");
+        // the machine is shared: five turns, each a new preview replacing the one before
+        for (int Turn = 0; Turn < 5; ++Turn) {
+            const double Ms = static_cast<double>(Window.PreviewShow());
+            Best = std::min(Best, Ms);
+            Worst = std::max(Worst, Ms);
+        }
+        State.SetIterationTime(Best / 1000);
+    }
+    State.counters["first_photo_best_ms"] = Best;    // at most 300
+    State.counters["first_photo_worst_ms"] = Worst;  // of five
+}
+BENCHMARK(BM_PreviewShowFirstPhoto100Photos)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The moments of a show of 1280 x 720 shown one after another, as a drag along the time line shows them: the
+// frame drawn and painted at once (photos still loading as grey boxes), and the time until the frame is
+// whole.
+void BM_PreviewScrub1280x720(benchmark::State& State) {
+    const fs::path Dir = bench::BuildFolder() / "bench-data" / "preview-720p";
+    fs::create_directories(Dir);
+    if (!fs::exists(Dir / "settings.ini"))
+        std::ofstream(Dir / "settings.ini") << "[Options]\r\nWidth=1280\r\nHeight=720\r\n";
+    const fs::path File = SavedProject("preview-720p", "wide.pvs", 100, 13);
+    double Drawn = 0, DrawnWorst = 0, Whole = 0, WholeWorst = 0;
+    int Frames = 0;
+    for (auto _ : State) {
+        TOpenWindow Window(File, bench::BuildFolder() / "bench-data" / "preview-720p-window");
+        Window.PreviewShow();
+        TStagePreview& Preview = *Window.Form->StagePreview()->Preview();
+        Window.Form->StagePreview()->resize(1280, 720 + 80);
+        Spin([&] { return Preview.StageRect().width() == 1280; }, 10'000);
+        const double Length = Preview.Show()->Length();
+        // a drag across a quarter of the show, 120 moments as the mouse reports them
+        for (int I = 0; I < 120; ++I) {
+            const double T = Length * (0.3 + 0.25 * I / 120);
+            QElapsedTimer Clock;
+            Clock.start();
+            Preview.Seek(T);
+            Preview.repaint();
+            const double Ms = Clock.nsecsElapsed() / 1e6;
+            Spin([&] { return Preview.Complete(); });
+            Preview.repaint();
+            const double WholeMs = Clock.nsecsElapsed() / 1e6;
+            Drawn += Ms;
+            DrawnWorst = std::max(DrawnWorst, Ms);
+            Whole += WholeMs;
+            WholeWorst = std::max(WholeWorst, WholeMs);
+            ++Frames;
+        }
+        State.SetIterationTime(Drawn / Frames / 1000);
+    }
+    State.counters["drawn_ms_per_frame"] = Drawn / Frames;  // under 50
+    State.counters["drawn_worst_ms"] = DrawnWorst;
+    State.counters["whole_ms_per_frame"] = Whole / Frames;  // with the photo decoded
+    State.counters["whole_worst_ms"] = WholeWorst;
+}
+BENCHMARK(BM_PreviewScrub1280x720)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The window's memory with a project of 1000 photos in the preview, every photo's moment shown once.
+void BM_PreviewMemory1000Photos(benchmark::State& State) {
+    const fs::path File = SavedProject("project-1000", "thousand.pvs", 1000, 5);
+    double Before = 0, Peak = 0, Seconds = 0;
+    for (auto _ : State) {
+        TOpenWindow Window(File, bench::BuildFolder() / "bench-data" / "preview-1000-window");
+        Spin([&] { return Window.Form->Strip()->Pictures().Pending() == 0; });
+        Before = bench::PeakMemoryMB();
+        bench::ResetPeakMemory();
+        QElapsedTimer Clock;
+        Clock.start();
+        Window.PreviewShow();
+        TStagePreview& Preview = *Window.Form->StagePreview()->Preview();
+        for (const double Start : std::vector<double>(Preview.Show()->PhotoStarts())) {
+            Preview.Seek(Start + 1);
+            Spin([&] { return Preview.Complete(); });
+        }
+        Seconds = Clock.elapsed() / 1000.0;
+        Peak = bench::PeakMemoryMB();
+        State.SetIterationTime(Seconds);
+    }
+    State.counters["window_before_MB"] = Before;  // peak with the project open, before the preview
+    State.counters["with_preview_peak_MB"] = Peak;
+    State.counters["every_photo_shown_s"] = Seconds;
+}
+BENCHMARK(BM_PreviewMemory1000Photos)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // The window's movie players, timed in the real program under Xvfb, several turns each in one run:
 // - a transition selected on the Transition Effects tab until its preview plays (target: 1 s), the player
 //   already started by an earlier selection, as a user meets it;
-// - "Preview Show" (F9) of a project of 100 photos until the show's first frame plays (target: 2 s).
-// The program reports both as it goes (PICTAVO_PLAYER_LOG): "playing after N ms" counts from the selection,
-// "Preview Show plays N ms after the command" from the key press.
+// - "Preview in Web Player" of a project of 100 photos until the show's first frame plays (target: 2 s);
+// - "Preview Show" (F9) of the same project, drawn at once, until its first photo is on screen (target: 0.3 s).
+// The program reports them as it goes (PICTAVO_PLAYER_LOG): "playing after N ms" counts from the selection,
+// "Preview Show plays N ms after the command" and "Preview Show shows its first photo N ms after the
+// command" from the command.
 //   node bench/window/preview-bench.mjs [RUNS]     (after building; PICTAVO_BUILD_DIR as for tests)
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -63,19 +65,29 @@ try {
         selection.push(await waitForLine(app, /pictavo player: playing after (\d+) ms/, from));
         await sleep(500);
     }
-    const show = [], composed = [];
+    const show = [], composed = [], drawn = [];
     for (let r = 0; r < runs; r++) {
         x.click(600, 992);
         from = app.log.length;
         x.key('F9');
+        drawn.push(await waitForLine(app, /Preview Show shows its first photo (\d+) ms after the command/, from));
+        await sleep(500);
+    }
+    for (let r = 0; r < runs; r++) {
+        x.click(600, 992);
+        from = app.log.length;
+        x.key('alt+c');
+        x.key('w');
         composed.push(await waitForLine(app, /Preview Show composed (\d+) ms after the command/, from));
         show.push(await waitForLine(app, /Preview Show plays (\d+) ms after the command/, from));
         // the next F9 closes this preview and opens a new one
         await sleep(1000);
     }
     console.log(JSON.stringify({ benchmark: 'transition_preview_playing', runs_ms: selection, median_ms: median(selection), target_ms: 1000 }));
-    console.log(JSON.stringify({ benchmark: 'preview_show_first_frame', photos: PHOTOS, stage: `${WIDTH}x${HEIGHT}`,
+    console.log(JSON.stringify({ benchmark: 'web_player_preview_first_frame', photos: PHOTOS, stage: `${WIDTH}x${HEIGHT}`,
         runs_ms: show, median_ms: median(show), composed_ms: composed, target_ms: 2000 }));
+    console.log(JSON.stringify({ benchmark: 'preview_show_first_photo', photos: PHOTOS, stage: `${WIDTH}x${HEIGHT}`,
+        runs_ms: drawn, median_ms: median(drawn), target_ms: 300 }));
     x.stop(app);
 } finally {
     x?.close();

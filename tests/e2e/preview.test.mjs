@@ -1,7 +1,7 @@
 // The window's movie players under Xvfb, used with the keyboard and the mouse: the Transition Effects tab plays
-// the selected effect's preview, which changes as it runs and follows the selection; F9 composes the project's
-// show and plays it in a window of its own, first photo first and the second after its time, with nothing
-// written into the output folder or the settings. Every step is checked on screenshots.
+// the selected effect's preview, which changes as it runs and follows the selection; "Preview in Web Player"
+// (Create menu) composes the project's show and plays it in a window of its own, first photo first and the
+// second after its time, with nothing written into the output folder or the settings. Every step is checked on screenshots.
 // PICTAVO_E2E_SHOTS=FOLDER keeps them.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -89,7 +89,7 @@ function picture(s, region) {
     return count;
 }
 
-test('the selected transition plays in the preview, and F9 plays the show in a window of its own', { timeout: 600_000 }, async () => {
+test('the selected transition plays in the preview, and the web player plays the show in a window of its own', { timeout: 600_000 }, async () => {
     const settingsBefore = readFileSync(settings);
     const app = startPictavo([project]);
     await x.waitForWindow('Pictavo - show.pvs', { child: app });
@@ -124,11 +124,13 @@ test('the selected transition plays in the preview, and F9 plays the show in a w
     }, { what: 'the preview of the second effect to run', timeoutMs: 20_000 });
     assert.match(app.log, /pictavo player: playing after \d+ ms/);
 
-    // F9: the show composed and played in the "Preview Show" window, red first, then green after 2 + 1 seconds
-    // red shows after the last look that did not see it (a look seeing it may come late on a busy machine)
+    // Create, Preview in Web Player: the show composed and played in its window, red first, then green after
+    // 2 + 1 seconds; red shows after the last look that did not see it (a look seeing it may come late on a
+    // busy machine)
     let redAt = Date.now();
-    x.key('F9');
-    const win = await x.waitForWindow('Preview Show', { child: app, timeoutMs: PLAYER_TIMEOUT });
+    x.key('alt+c');
+    x.key('w');
+    const win = await x.waitForWindow('Preview in Web Player', { child: app, timeoutMs: PLAYER_TIMEOUT });
     const region = { left: win.x, top: win.y, right: win.x + win.width, bottom: win.y + win.height };
     assert.deepEqual([win.width, win.height], [320, 240], 'the window has the movie\'s size');
     await eventually(() => {
@@ -159,7 +161,7 @@ test('the selected transition plays in the preview, and F9 plays the show in a w
     x.click(win.x + win.width / 2, win.y + win.height / 2);
     await x.waitForFocus(win);
     x.key('Escape');
-    await eventually(() => !x.windows().some((w) => w.title === 'Preview Show') || null, { what: 'the preview window to close' });
+    await eventually(() => !x.windows().some((w) => w.title === 'Preview in Web Player') || null, { what: 'the preview window to close' });
     await eventually(() => readdirSync(path.join(dir, 'tmp')).every((f) => !f.startsWith('pictavo-preview-')) || null,
         { what: 'the temporary folder to go' });
     x.stop(app);

@@ -1,14 +1,20 @@
 // The music preview: music played from the main window into the tests' own sound server, moved through by
 // tenths, repeated at its end and stopped; the playback text scrolling in the status bar; the messages for
 // files that cannot be played or measured.
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "../builder/SoundFixtures.h"
 #include "SoundServer.h"
 #include "UiTestSupport.h"
 #include "audio/AudioTools.h"
+#include "preview/PreviewMusic.h"
+#include "preview/StagePreview.h"
+#include "preview/StagePreviewForm.h"
 #include "strip/SlideStrip.h"
 
 using namespace uitest;
@@ -155,9 +161,15 @@ TEST_F(MusicPreview, PlaySwitchesToTheSelectedEntryAndRemovingThePlayingOneStops
     Select(0);
     Form->PlayMusic();
     ASSERT_TRUE(PlayedPast(200));
-    // pressing Play again for the same entry goes on playing it
+    // for the entry playing, Play is Pause: pressing it again holds the music there, and once more goes on
     Form->PlayMusic();
-    EXPECT_GT(Audio().Position(), 200);
+    EXPECT_TRUE(Audio().Paused());
+    EXPECT_TRUE(Audio().Playing());
+    const qint64 Held = Audio().Position();
+    EXPECT_GT(Held, 200);
+    Form->PlayMusic();
+    EXPECT_FALSE(Audio().Paused());
+    ASSERT_TRUE(PlayedPast(Held + 100));
     Select(1);
     Form->PlayMusic();
     EXPECT_EQ(Audio().FileName(), Second);
@@ -180,6 +192,75 @@ TEST_F(MusicPreview, PlaySwitchesToTheSelectedEntryAndRemovingThePlayingOneStops
     Form->Project().SetModified(false);
     Form->NewProject();
     EXPECT_FALSE(Audio().Playing());
+}
+
+TEST_F(MusicPreview, PlayBecomesPauseAndTheTimePlayedAndTheLengthShow) {
+    Open();
+    AddMusic({Tone("three.wav", 3)});
+    QAction* Play = Form->Command("mniPlay");
+    QAction* Button = Form->Command("tbnPlay");
+    auto* Time = Form->findChild<QLabel*>("lblMusicTime");
+    ASSERT_NE(Time, nullptr);
+    EXPECT_EQ(Play->text(), "&Play");
+    Play->trigger();
+    ASSERT_TRUE(PlayedPast(1100));
+    struct TPlace {
+        bool Pausing;
+        const char *Menu, *Button;
+    };
+    // the menu and the strip bar's button say what pressing them does, playing and paused
+    for (const TPlace& P : {TPlace{true, "&Pause", "Pause"}, TPlace{false, "&Play", "Play"}}) {
+        EXPECT_EQ(Play->text(), P.Menu);
+        EXPECT_EQ(Button->toolTip(), P.Button);
+        EXPECT_EQ(Audio().Paused(), !P.Pausing);
+        EXPECT_TRUE(WaitFor([&] {
+            return QRegularExpression("^0:0[1-3] / 0:03$").match(Time->text()).hasMatch();
+        })) << Time->text().toStdString();
+        Button->trigger();
+    }
+    EXPECT_EQ(Play->text(), "&Pause") << "going on";
+    Form->Command("mniStop")->trigger();
+    EXPECT_EQ(Play->text(), "&Play");
+    EXPECT_EQ(Time->text(), "");
+}
+
+TEST_F(MusicPreview, WithoutASoundDeviceItSaysSoInsteadOfPlaying) {
+    Open();
+    AddMusic({Tone("tone.wav", 2)});
+    Audio().SetDeviceCheck([] { return false; });
+    Form->PlayMusic();
+    ASSERT_TRUE(WaitFor([&] { return !Audio().Playing(); }));
+    EXPECT_EQ(Form->StatusText(1), "The music cannot be played: there is no sound device.");
+    EXPECT_EQ(Form->PlayingIndex(), -1);
+    EXPECT_EQ(Form->Command("mniPlay")->text(), "&Play");
+}
+
+// "Preview Show" plays the song of the moment shown, from its place in that song, and follows pause and seek.
+TEST_F(MusicPreview, TheShowPreviewPlaysTheSongOfTheMomentShown) {
+    Open();
+    AddPhotos({Box.Picture("p/a.jpg", Qt::red), Box.Picture("p/b.jpg", Qt::green)});
+    const QString One = Tone("one.wav", 2), Two = Tone("two.wav", 3);
+    AddMusic({One, Two});
+    Form->Command("mniPreviewShow")->trigger();
+    ASSERT_NE(Form->StagePreview(), nullptr);
+    TStagePreview& Preview = *Form->StagePreview()->Preview();
+    ASSERT_TRUE(WaitFor([&] { return Preview.Show() != nullptr; }));
+    // one plays from 0 to 2 s, two from 2 to 5 s
+    Preview.Seek(2500);
+    Preview.Play();
+    ASSERT_NE(Preview.Music(), nullptr);
+    EXPECT_EQ(Preview.Music()->Playing(), Two);
+    ASSERT_TRUE(WaitFor([&] { return Preview.Music()->Sounding() && Preview.Music()->Position() > 550; }));
+    EXPECT_LT(Preview.Music()->Position(), 2000) << "from half a second into it, not from its start";
+    Preview.Pause();
+    EXPECT_FALSE(Preview.Music()->Sounding());
+    // a seek while playing goes to the other song, at its place
+    Preview.Play();
+    Preview.Seek(1000);
+    EXPECT_EQ(Preview.Music()->Playing(), One);
+    ASSERT_TRUE(WaitFor([&] { return Preview.Music()->Position() > 1050; }));
+    EXPECT_TRUE(Preview.Music()->Problem().isEmpty()) << Preview.Music()->Problem().toStdString();
+    Form->StagePreview()->close();
 }
 
 TEST_F(MusicPreview, PlayWithoutSelectedMusicSaysSo) {

@@ -1,5 +1,6 @@
 // The previews: the selected transition's movie on the Transition Effects tab, the transition picker's rules,
-// and "Preview Show", which plays the composed show without writing into the output folder or the settings.
+// and "Preview in Web Player", which plays the composed show without writing into the output folder or the
+// settings.
 #include <QAction>
 #include <QDirIterator>
 #include <QLabel>
@@ -188,11 +189,13 @@ TEST_F(ShowPreviewTest, TheShowPlaysFromATemporaryFileAndLeavesOutputAndSettings
     const QByteArray Settings = Box.Read("pictavo.ini");
     const bool Modified = F.Project().Modified();
 
-    // the command's places: the Create menu with F9, and the tool bar, both with a hint
-    QAction* Command = F.Command("mniPreviewShow");
+    // the command's places: the Create menu beside "Preview Show" (F9), which has the tool bar's button too,
+    // each with a hint
+    QAction* Command = F.Command("mniPreviewWebPlayer");
     ASSERT_NE(Command, nullptr);
-    EXPECT_EQ(Command->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_FALSE(Command->statusTip().isEmpty());
+    ASSERT_NE(F.Command("mniPreviewShow"), nullptr);
+    EXPECT_EQ(F.Command("mniPreviewShow")->shortcut(), QKeySequence(Qt::Key_F9));
     ASSERT_NE(F.Command("tbnPreviewShow"), nullptr);
     EXPECT_FALSE(F.Command("tbnPreviewShow")->statusTip().isEmpty());
 
@@ -207,7 +210,7 @@ TEST_F(ShowPreviewTest, TheShowPlaysFromATemporaryFileAndLeavesOutputAndSettings
     EXPECT_TRUE(F.Tabs()->isEnabled());
     TShowPreviewForm* Preview = F.ShowPreview();
     EXPECT_TRUE(Preview->isVisible());
-    EXPECT_EQ(Preview->windowTitle(), "Preview Show");
+    EXPECT_EQ(Preview->windowTitle(), "Preview in Web Player");
     EXPECT_EQ(Preview->size(), QSize(320, 240)) << "the movie's size";
     auto* Screen = static_cast<TFakeScreen*>(Preview->Screen());
     ASSERT_EQ(Screen->Played.size(), 1);
@@ -238,7 +241,7 @@ TEST_F(ShowPreviewTest, TheShowPlaysFromATemporaryFileAndLeavesOutputAndSettings
 
 TEST_F(ShowPreviewTest, AnEmptyShowIsRefusedAndAFailureIsReportedWithNothingLeft) {
     TMainForm& F = Open();
-    F.Command("mniPreviewShow")->trigger();
+    F.Command("mniPreviewWebPlayer")->trigger();
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Dialogs.Messages[0], "This slideshow is empty. Please add some photos and try again");
     EXPECT_EQ(F.ShowPreview(), nullptr);
@@ -247,7 +250,7 @@ TEST_F(ShowPreviewTest, AnEmptyShowIsRefusedAndAFailureIsReportedWithNothingLeft
     AddPhotos({Box.Picture("p/a.jpg", Qt::red), Box.Picture("p/b.jpg", Qt::green)});
     ASSERT_GE(F.Project().SlideList().size(), 3u);
     QFile::remove(QString::fromStdString(F.Project().SlideList()[0]->FileName));
-    F.Command("mniPreviewShow")->trigger();
+    F.Command("mniPreviewWebPlayer")->trigger();
     ASSERT_TRUE(WaitFor([&] { return Dialogs.Messages.size() == 2; }));
     EXPECT_EQ(F.ShowPreview(), nullptr);
     EXPECT_TRUE(F.Tabs()->isEnabled());

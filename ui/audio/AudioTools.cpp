@@ -1,10 +1,12 @@
 #include "AudioTools.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,10 +20,19 @@ namespace {
 
 constexpr int TickMs = 100;
 
+// "m:ss" of a time in ms.
+QString Clock(qint64 Ms) {
+    const qint64 Seconds = std::max<qint64>(0, Ms) / 1000;
+    return QString("%1:%2").arg(Seconds / 60).arg(Seconds % 60, 2, 10, QChar('0'));
+}
+
 }  // namespace
 
 TAudioTools::TAudioTools(QLabel* Panel, TUserDialogs& Dialogs, QObject* Parent)
-    : QObject(Parent), Panel_(Panel), Dialogs_(Dialogs) {
+    : QObject(Parent),
+      Panel_(Panel),
+      DeviceCheck_([] { return !QMediaDevices::defaultAudioOutput().isNull(); }),
+      Dialogs_(Dialogs) {
     Timer_.setInterval(TickMs);
     connect(&Timer_, &QTimer::timeout, this, &TAudioTools::Tick);
     Check_ = new QFutureWatcher<TCheck>(this);
@@ -60,10 +71,19 @@ void TAudioTools::Checked(const TCheck& Result) {
     if (!Result.Readable) return Fail(QString());
     LengthMs_ = Result.LengthMs;
     if (LengthMs_ <= 0) return Stop();  // nothing to hear
+    // without a device the player would play in silence, and "Playing ..." would scroll for nothing
+    if (!DeviceCheck_()) {
+        Stop();
+        ShowStatus(tr("The music cannot be played: there is no sound device."));
+        return;
+    }
     CreatePlayer();
     State_ = TState::Playing;
     Advanced_ = false;
+    Paused_ = false;
     Timer_.start();
+    ShowTime();
+    emit StateChanged();
     Player_->setSource(QUrl::fromLocalFile(FileName_));
     // a source refused at once has already been reported and stopped
     if (State_ == TState::Playing) Player_->play();
@@ -94,7 +114,39 @@ void TAudioTools::Stop() {
     }
     ShowStatus(QString());
     Percent_ = Marquee_ = MarqueePercent_ = 0;
+    Paused_ = false;
+    if (TimePanel_) TimePanel_->clear();
     emit Stopped();
+    emit StateChanged();
+}
+
+void TAudioTools::Pause() {
+    if (State_ != TState::Playing || Paused_) return;
+    Paused_ = true;
+    Timer_.stop();
+    Player_->pause();
+    emit StateChanged();
+}
+
+void TAudioTools::Resume() {
+    if (State_ != TState::Playing || !Paused_) return;
+    Paused_ = false;
+    Player_->play();
+    Timer_.start();
+    emit StateChanged();
+}
+
+void TAudioTools::SetTimePanel(QLabel* Panel) {
+    TimePanel_ = Panel;
+}
+
+QString TAudioTools::TimeText() const {
+    if (State_ != TState::Playing) return QString();
+    return Clock(Position()) + " / " + Clock(Length());
+}
+
+void TAudioTools::ShowTime() {
+    if (TimePanel_) TimePanel_->setText(TimeText());
 }
 
 void TAudioTools::Fail(const QString& Reason) {
@@ -118,7 +170,7 @@ void TAudioTools::Restart() {
     Advanced_ = false;
     ShowStatus(QString("Playing %1 ...").arg(QFileInfo(FileName_).fileName()));
     Player_->setPosition(0);
-    Player_->play();
+    if (!Paused_) Player_->play();
 }
 
 void TAudioTools::Forward() {
@@ -136,7 +188,8 @@ void TAudioTools::Backward() {
 void TAudioTools::SeekPercent(int Percent) {
     Percent_ = Percent;
     Player_->setPosition(Length() * Percent / 100);
-    if (Player_->playbackState() != QMediaPlayer::PlayingState) Player_->play();
+    if (!Paused_ && Player_->playbackState() != QMediaPlayer::PlayingState) Player_->play();
+    ShowTime();
 }
 
 qint64 TAudioTools::Length() const {
@@ -153,6 +206,7 @@ void TAudioTools::Tick() {
     const qint64 At = Player_->position();
     const qint64 Length = this->Length();
     if (At > 0) Advanced_ = true;
+    ShowTime();
     if (Length <= 0) return;
     Percent_ = static_cast<int>(std::min<qint64>(100, At * 100 / Length));
     // one character further at every second percent

@@ -1,6 +1,8 @@
 // TAudioTools: the music preview. It plays one music file of the project through Qt Multimedia, again from
-// the start each time it ends, until stopped; jumps a tenth of the music on or back; and scrolls
-// "Playing ..." through a status panel. It also measures music files for the music line.
+// the start each time it ends, until stopped; pauses and goes on; jumps a tenth of the music on or back;
+// scrolls "Playing ..." through a status panel and shows the time played and the music's length in another.
+// Music that cannot be played, on a machine without a sound device too, is said instead of "Playing ...".
+// It also measures music files for the music line.
 #pragma once
 
 #include <QFutureWatcher>
@@ -8,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <string>
 
 class QAudioOutput;
@@ -28,6 +31,15 @@ class TAudioTools : public QObject {
     void Play(const QString& FileName);
     // Ends playback and empties the panel; nothing happens when nothing plays.
     void Stop();
+    // Holds the music where it is, and goes on from there; only while playing.
+    void Pause();
+    void Resume();
+    bool Paused() const { return Paused_; }
+    // Where the time played and the length are shown ("0:42 / 3:05") while music plays.
+    void SetTimePanel(QLabel* Panel);
+    QString TimeText() const;
+    // Whether output can be heard: a sound device is there. Tests put their own answer in.
+    void SetDeviceCheck(std::function<bool()> Check) { DeviceCheck_ = std::move(Check); }
     // A tenth of the music on or back, while playing; past the end or the start it begins again.
     void Forward();
     void Backward();
@@ -49,6 +61,8 @@ class TAudioTools : public QObject {
   signals:
     // Playback ended: by Stop, or because the file could not be played.
     void Stopped();
+    // Playing, paused or stopped changed.
+    void StateChanged();
 
   private:
     enum class TState { Idle, Checking, Playing };
@@ -66,9 +80,12 @@ class TAudioTools : public QObject {
     void Fail(const QString& Reason);
     qint64 Length() const;
     void ShowStatus(const QString& Text);
+    void ShowTime();
     QString MarqueeText() const;
 
     QPointer<QLabel> Panel_;
+    QPointer<QLabel> TimePanel_;
+    std::function<bool()> DeviceCheck_;
     TUserDialogs& Dialogs_;
     QMediaPlayer* Player_ = nullptr;
     QAudioOutput* Output_ = nullptr;
@@ -81,4 +98,5 @@ class TAudioTools : public QObject {
     int Marquee_ = 0;
     int MarqueePercent_ = 0;  // the percent at which the marquee last moved
     bool Advanced_ = false;   // the position moved since the music (re)started
+    bool Paused_ = false;
 };

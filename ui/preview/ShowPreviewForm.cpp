@@ -10,7 +10,7 @@ TShowPreviewForm::TShowPreviewForm(const TMovieScreenMaker& MakeScreen, QWidget*
     // a window of its own, beside the main window, not over it
     : QWidget(Parent, Qt::Window) {
     setObjectName("showPreviewForm");
-    setWindowTitle(tr("Preview Show"));
+    setWindowTitle(tr("Preview in Web Player"));
     setAttribute(Qt::WA_DeleteOnClose);
     Screen_ = MakeScreen(this);
     Screen_->setObjectName("showScreen");

@@ -1,6 +1,6 @@
-// TShowPreviewForm, "Preview Show": a window of its own that plays the composed show in a movie screen, at
-// the movie's size as far as the screen allows. It holds the temporary folder of the movie, which goes with
-// the window. Escape closes it.
+// TShowPreviewForm, "Preview in Web Player": a window of its own that plays the composed show in a movie
+// screen, at the movie's size as far as the screen allows. It holds the temporary folder of the movie, which
+// goes with the window. Escape closes it.
 #pragma once
 
 #include <QTemporaryDir>

@@ -1,0 +1,83 @@
+// The show drawn at once by the stage renderer: the stage at the shown moment, scaled into the widget with
+// its shape kept, and the time line under it. Space plays and pauses, Left and Right step to the previous and
+// next slide's start, Home and End go to the ends; a click or a drag on the time line shows that moment.
+// Pictures are decoded on worker threads: a frame shows what is ready and is drawn again as the rest comes.
+// Playing follows a clock and drops frames rather than lag; the music follows the shown moment.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "PreviewShow.h"
+
+class TPreviewArtwork;
+class TPreviewMusic;
+class TStageRenderer;
+class TTimeLine;
+
+class TStagePreview : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TStagePreview(QWidget* Parent = nullptr);
+    ~TStagePreview() override;
+
+    // Shows the show from its start, paused. Music: whether playing plays the songs.
+    void SetShow(std::unique_ptr<TPreviewShow> Show, bool Music = true);
+    const TPreviewShow* Show() const { return Show_.get(); }
+
+    double Position() const { return Position_; }
+    void Seek(double T);
+    void Play();
+    void Pause();
+    void TogglePlay();
+    bool Playing() const { return Clock_.isValid(); }
+    void StepForward();
+    void StepBack();
+
+    TTimeLine* TimeLine() const { return TimeLine_; }
+    TPreviewArtwork* Artwork() const { return Artwork_.get(); }
+    TPreviewMusic* Music() const { return Music_; }
+    // The stage at the shown moment, at the stage's size; null before a show is set.
+    QImage Frame() const;
+    // Where the stage is shown, in this widget's coordinates.
+    QRect StageRect() const;
+    // Every picture of the shown frame is decoded.
+    bool Complete() const { return Complete_; }
+
+  signals:
+    void PositionChanged(double T);
+    void PlayingChanged(bool Playing);
+    // A frame was painted; Complete when none of its pictures was still loading.
+    void Painted(bool Complete);
+    // A picture was decoded, or found unreadable.
+    void PicturesArrived();
+    // The music cannot be played; Music()->Problem() says why.
+    void MusicFailed();
+
+  protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+
+  private:
+    class TScreen;
+    void Render();
+    void Tick();
+    void Arrived();
+    void PaintStage(class QPainter& Painter, const QRect& Area);
+
+    std::unique_ptr<TPreviewShow> Show_;
+    std::unique_ptr<TPreviewArtwork> Artwork_;
+    std::unique_ptr<TStageRenderer> Renderer_;
+    TPreviewMusic* Music_ = nullptr;
+    bool WantMusic_ = true;
+    TScreen* Screen_ = nullptr;
+    TTimeLine* TimeLine_ = nullptr;
+    const QImage* Frame_ = nullptr;
+    double Position_ = 0;
+    bool Complete_ = false;
+    QTimer Timer_;
+    QElapsedTimer Clock_;  // valid while playing
+    double PlayedFrom_ = 0;
+};
