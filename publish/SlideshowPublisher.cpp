@@ -16,12 +16,14 @@
 #include "Executable.h"
 #include "FlashSprite.h"
 #include "HtmlPage.h"
+#include "MovingPhotos.h"
 #include "PublishFiles.h"
 #include "TextPlaces.h"
 #include "TransitionCatalogueFile.h"
 #include "TransitionRecipes.h"
 #include "ValueRanges.h"
 #include "VideoExport.h"
+#include "VipsPictureTool.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +98,7 @@ void TSlideshowPublisher::ReadOptions() {
     O.Height = M.Height;
     O.BackgroundColor = M.BackgroundColor;
     O.FrameRate = M.FrameRate;
+    O.ImageQuality = M.ImageQuality;
     O.IsLoop = M.IsLoop;
     O.DefaultURL = M.DefaultURL;
     O.URLTarget = M.URLTarget;
@@ -141,6 +144,48 @@ std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo, TS
     for (const TTextData& Text : Photo.TextDataList)
         DrawCaption(TextFile, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top);
     return TextFile;
+}
+
+TPictureTool& TSlideshowPublisher::Pictures() {
+    if (Environment_.Pictures) return *Environment_.Pictures;
+    if (!OwnPictures_) OwnPictures_ = std::make_unique<TVipsPictureTool>();
+    return *OwnPictures_;
+}
+
+TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo,
+                                               TStagedFiles& Outputs) {
+    const int32_t W = Options_.Width, H = Options_.Height;
+    TPictureTool& Tool = Pictures();
+    // Where the photo lies on the stage-sized slide, and how many more pixels it has to give.
+    TPictureRect Area{0, 0, W, H};
+    double PhotoLimit = 1;
+    const bool HasOriginal = !Photo.OriginalFile.empty() && fs::is_regular_file(Photo.OriginalFile);
+    if (HasOriginal) {
+        Area = Tool.PictureArea(Photo.OriginalFile, W, H, Photo.RotateAngle);
+        const TPictureRect Larger = Tool.PictureArea(Photo.OriginalFile, 2 * W, 2 * H, Photo.RotateAngle);
+        if (Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Area.Width;
+    }
+    const double Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
+    std::string Picture;
+    TSSObject* Slide = nullptr;
+    if (Scale > 1) {
+        if (!MotionCopies_) MotionCopies_ = std::make_unique<TScratchFolder>("pictavo-motion");
+        Picture = MotionCopies_->Path() + "motion" + std::to_string(SlidePictures_.size()) + ".jpg";
+        const int32_t CW = static_cast<int32_t>(std::lround(W * Scale)),
+                      CH = static_cast<int32_t>(std::lround(H * Scale));
+        Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Options_.ImageQuality, Photo.RotateAngle,
+                             Options_.BackgroundColor);
+        for (const TTextData& Text : Photo.TextDataList)
+            DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Scale);
+        Slide = Engine.AddImageSlide(Picture, W, H, 0);
+        SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, QSize(W, H)}});
+    } else {
+        Picture = PhotoWithTexts(Photo, Outputs);
+        Slide = Engine.AddSlide(Picture, false);
+        SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, {}}});
+    }
+    Slide->Motion = MotionRecord(Photo.Motion, Area);
+    return Slide;
 }
 
 std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow() {
@@ -195,16 +240,23 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     int32_t Layer = 2;
     // The click area: every slide holds it below its picture, and its clip action carries the slide's link.
     TSSObject* ClickArea = Engine->AddSlide(Strip.front()->FileName, false);
-    SlidePictures_.push_back({Strip.front()->FileName});
+    SlidePictures_.push_back({{Strip.front()->FileName, {}}});
     const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
     TSSObject* Previous = nullptr;
+    std::vector<TSSObject*> Photos;
     int32_t Time = 0;  // seconds
     for (size_t i = 0; i < Count; ++i) {
         const TSlideImageData& Tile = *Strip[i];
         if (Tile.IsPhoto()) {
-            const std::string Picture = PhotoWithTexts(Tile, Outputs);
-            TSSObject* Slide = Engine->AddSlide(Picture, false);
-            SlidePictures_.push_back({Strip.front()->FileName, Picture});
+            TSSObject* Slide = nullptr;
+            if (Tile.Motion.Moves) {
+                Slide = AddMovingPhoto(*Engine, Tile, Outputs);
+            } else {
+                const std::string Picture = PhotoWithTexts(Tile, Outputs);
+                Slide = Engine->AddSlide(Picture, false);
+                SlidePictures_.push_back({{Strip.front()->FileName, {}}, {Picture, {}}});
+            }
+            Photos.push_back(Slide);
             TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea->Sprite, 0);
             if (!Tile.URL.empty()) {
                 Click->OnRelease().GetURL(Tile.URL, Tile.URLTarget);
@@ -232,6 +284,15 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         Report(Status_, static_cast<int>(i * 100 / Count));
     }
     ShowSeconds_ = Time;
+    // A photo moves through its whole time on the stage: from its first action until the next photo's
+    // transition has brought that one in, the last photo until the show ends.
+    for (size_t k = 0; k < Photos.size(); ++k) {
+        if (!Photos[k]->Motion) continue;
+        const int32_t Start = Photos[k]->FirstStart();
+        const int64_t End = k + 1 < Photos.size() ? Photos[k + 1]->LastEnd() : int64_t{Time} * 1000;
+        Photos[k]->Motion->Start = Start;
+        Photos[k]->Motion->Duration = ClampedMilliseconds(End - Start);
+    }
     AddMusic(*Engine);
     return Engine;
 }
@@ -333,24 +394,6 @@ void TSlideshowPublisher::RememberOutputFolder(TPublishResult& Result) {
 
 namespace {
 
-// A folder of its own in the system's temporary folder for the video's working copies, removed with it.
-class TCopiesFolder {
-  public:
-    TCopiesFolder() {
-        std::string Template = (fs::temp_directory_path() / "pictavo-video-XXXXXX").string();
-        if (!mkdtemp(Template.data())) throw ESWFError("Create directory error!\r\n\r\n\"" + Template + "\"");
-        Path_ = Template + "/";
-    }
-    ~TCopiesFolder() {
-        std::error_code Ignored;
-        fs::remove_all(Path_, Ignored);
-    }
-    const std::string& Path() const { return Path_; }
-
-  private:
-    std::string Path_;
-};
-
 // The picture drawn at Area of a W x H canvas of the background colour, as a JPEG file.
 void FitPicture(const std::string& Source, const std::string& Target, int32_t W, int32_t H,
                 const TPictureRect& Area, QColor Background) {
@@ -422,7 +465,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
     const std::string VideoFile = O.OutputFolder + O.VideoFileName;
     {
         TStagedFiles Outputs;
-        TCopiesFolder Copies;
+        TScratchFolder Copies("pictavo-video");
         try {
             const std::string Staged = Outputs.Stage(VideoFile);
             MakeVideoCopies(Copies.Path(), Notes);
@@ -432,12 +475,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
                 TShowEnding{Engine->Loop && Engine->ReplayCount == 0,
                             Engine->Loop ? static_cast<int32_t>(Engine->ReplayCount) : 0});
             Engine.reset();  // the movie's pictures are not needed for the video
-            std::vector<std::vector<TFileArtwork::TPicture>> Pictures;
-            for (const auto& Files : SlidePictures_) {
-                Pictures.emplace_back();
-                for (const std::string& File : Files) Pictures.back().push_back({File, {}});
-            }
-            TFileArtwork Artwork(std::move(Pictures));
+            TFileArtwork Artwork(SlidePictures_);
             const int Every = Format.FramesPerSecond;  // a report for each second of video
             const TVideoResult Made = ExportVideo(
                 {Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_, ShowSeconds_ * 1000.0},
