@@ -29,6 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The JPEG quality of a video's working copies: high enough that libvips keeps the colours at full
+// resolution.
+constexpr int32_t VideoCopyQuality = 90;
+
 int32_t ClampedMilliseconds(int64_t Value) {
     return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
 }
@@ -173,7 +177,10 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
         Picture = MotionCopies_->Path() + "motion" + std::to_string(SlidePictures_.size()) + ".jpg";
         const int32_t CW = static_cast<int32_t>(std::lround(W * Scale)),
                       CH = static_cast<int32_t>(std::lround(H * Scale));
-        Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Options_.ImageQuality, Photo.RotateAngle,
+        // A video's copy is made as its stage-sized copies are, at a quality that keeps every colour's
+        // pixels.
+        const int32_t Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
+        Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Quality, Photo.RotateAngle,
                              Options_.BackgroundColor);
         for (const TTextData& Text : Photo.TextDataList)
             DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Scale);
@@ -406,7 +413,7 @@ void FitPicture(const std::string& Source, const std::string& Target, int32_t W,
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     Painter.drawImage(QRect(Area.Left, Area.Top, Area.Width, Area.Height), Picture);
     Painter.end();
-    if (!Canvas.save(QString::fromStdString(Target), "JPEG", 90))
+    if (!Canvas.save(QString::fromStdString(Target), "JPEG", VideoCopyQuality))
         throw ESWFError("The working copy \"" + Target + "\" cannot be written");
 }
 
@@ -432,8 +439,8 @@ void TSlideshowPublisher::MakeVideoCopies(const std::string& Folder, std::vector
                 if (Environment_.Pictures && !Entry->OriginalFile.empty()) {
                     TPictureTool& Pictures = *Environment_.Pictures;
                     try {
-                        Pictures.MakeWorkingCopy(Entry->OriginalFile, Copy, W, H, 90, Entry->RotateAngle,
-                                                 Options_.BackgroundColor);
+                        Pictures.MakeWorkingCopy(Entry->OriginalFile, Copy, W, H, VideoCopyQuality,
+                                                 Entry->RotateAngle, Options_.BackgroundColor);
                         From = Pictures.PictureArea(Entry->OriginalFile, Now.width(), Now.height(),
                                                     Entry->RotateAngle);
                         To = Pictures.PictureArea(Entry->OriginalFile, W, H, Entry->RotateAngle);
