@@ -65,7 +65,8 @@ QTransform TStageRenderer::SlideMatrix(TShowTimeline::TSize Size, const TSlidePr
 
 const QImage& TStageRenderer::PictureFor(const QImage& Picture, double Scale) {
     const double Ratio = Picture.devicePixelRatio();
-    if (Ratio / 2 < Scale || Picture.width() < 2 || Picture.height() < 2) return Picture;
+    // Pictures drawn at their own size are drawn as they are, as the player draws them.
+    if (Ratio <= 1 || Ratio / 2 < Scale || Picture.width() < 2 || Picture.height() < 2) return Picture;
     const qint64 Key = Picture.cacheKey();
     for (const auto& [K, Half] : HalfCopies_)
         if (K == Key) return Half;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "../../tools/TestChart.h"
+#include "Caption.h"
 #include "PublishFixture.h"
 #include "ShowTimeline.h"
 #include "SlideArtwork.h"
@@ -85,7 +86,8 @@ class MotionVideo : public TPublishFixture {
     QSize Stage;
 
     // A show of one photo made from Original, moving for Seconds on a stage of W x H, and its renderer.
-    void Publish(const std::string& Original, const TMotion& Motion, int W, int H, int Seconds) {
+    void Publish(const std::string& Original, const TMotion& Motion, int W, int H, int Seconds,
+                 const std::vector<TTextData>& Texts = {}) {
         Stage = QSize(W, H);
         publishtest::WriteFile(Environment.SettingsFile, "[Options]\r\nWidth=" + std::to_string(W) +
                                                              "\r\nHeight=" + std::to_string(H) + "\r\n");
@@ -94,6 +96,7 @@ class MotionVideo : public TPublishFixture {
         Photo.OriginalFile = Original;
         Tool.MakeWorkingCopy(Original, Photo.FileName, W, H, 90, 0, 0);
         Photo.Motion = Motion;
+        Photo.TextDataList = Texts;
         Made = std::make_unique<TSlideshowPublisher>(Slides, Music, Options(ptVideo), Environment);
         Made->ReadOptions();
         Engine = Made->BuildShow();
@@ -198,6 +201,31 @@ TEST_F(MotionVideo, ATwoTimesZoomKeepsTheDetailOfTheOriginalsCrop) {
         100 * Ours / Reference, 100 * FromWorkingCopy / Reference);
     EXPECT_GE(Ours, 0.9 * Reference);
     EXPECT_LT(FromWorkingCopy, 0.9 * Reference) << "the check tells a blurred frame";
+}
+
+// Texts are burnt into the larger copy at their places and sizes scaled with it: at the motion's first
+// moment the text stands where the still photo shows it.
+TEST_F(MotionVideo, TextsStandWhereTheStillPhotoShowsThem) {
+    const std::string Original = Chart(1280, 960);
+    const std::vector<TTextData> Texts = {{"Pictavo", "DejaVu Sans", 24, 0xFFFFFF, fsBold, 40, 60}};
+    const QRect Around(30, 50, 160, 60);
+    // The still photo: its stage-sized working copy with the text drawn on, as publishing draws it.
+    Publish(Original, ZoomTwice, 320, 240, 2);
+    const std::string StillFile = Temp / "still-text.jpg";
+    std::filesystem::copy_file(Slides.front()->FileName, StillFile);
+    DrawCaption(StillFile, Texts[0].Text, TCaptionFont::Of(Texts[0]), Texts[0].Left, Texts[0].Top);
+    const QImage Still =
+        QImage(QString::fromStdString(StillFile)).convertToFormat(QImage::Format_RGB32).copy(Around);
+    Publish(Original, ZoomTwice, 320, 240, 2, Texts);
+    ASSERT_EQ(Made->SlidePictures()[1][1].DrawingSize, Stage) << "drawn from the larger copy";
+    const double Moving = MeanDifference(Renderer->Frame(0).copy(Around), Still);
+    Publish(Original, ZoomTwice, 320, 240, 2);
+    const double Without = MeanDifference(Renderer->Frame(0).copy(Around), Still);
+    std::printf("text at the first moment: %.2f from the still photo's (%.2f without the text)\n", Moving,
+                Without);
+    // The glyphs' edges, drawn at twice the size and brought down, differ a little from those drawn at size.
+    EXPECT_LE(Moving, 10);
+    EXPECT_GT(Without, 2 * Moving) << "the text counts";
 }
 
 // The copy is as large as the deepest zoom needs, at most twice the stage and at most what the photo's
