@@ -171,7 +171,6 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
     }
     const double Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
     std::string Picture;
-    TSSObject* Slide = nullptr;
     if (Scale > 1) {
         if (!MotionCopies_) MotionCopies_ = std::make_unique<TScratchFolder>("pictavo-motion");
         Picture = MotionCopies_->Path() + "motion" + std::to_string(SlidePictures_.size()) + ".jpg";
@@ -180,10 +179,18 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
         // A video's copy is made as its stage-sized copies are, at a quality that keeps every colour's
         // pixels.
         const int32_t Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
-        Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Quality, Photo.RotateAngle,
-                             Options_.BackgroundColor);
-        for (const TTextData& Text : Photo.TextDataList)
-            DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Scale);
+        try {
+            Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Quality, Photo.RotateAngle,
+                                 Options_.BackgroundColor);
+            for (const TTextData& Text : Photo.TextDataList)
+                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Scale);
+        } catch (const std::exception&) {
+            // An original that cannot be read now moves on its working copy, less sharp when zoomed.
+            Picture.clear();
+        }
+    }
+    TSSObject* Slide = nullptr;
+    if (!Picture.empty()) {
         Slide = Engine.AddImageSlide(Picture, W, H, 0);
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, QSize(W, H)}});
     } else {

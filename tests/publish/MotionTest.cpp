@@ -260,6 +260,20 @@ TEST_F(MotionVideo, EachPhotoIsDrawnFromACopyAsLargeAsItsZoomNeedsAndStillMoves)
     }
 }
 
+// An original that can no longer be read leaves the photo moving on its working copy.
+TEST_F(MotionVideo, APhotoWhoseOriginalIsGoneMovesOnItsWorkingCopy) {
+    const std::string Original = Chart(1280, 960);
+    Publish(Original, ZoomTwice, 320, 240, 2);
+    for (const std::string Damage : {"not a picture", ""}) {
+        publishtest::WriteFile(Original, Damage);
+        TSlideshowPublisher Again(Slides, Music, Options(ptVideo), Environment);
+        Again.ReadOptions();
+        const auto Show = Again.BuildShow();
+        EXPECT_EQ(Again.SlidePictures()[1][1].File, Slides.front()->FileName);
+        EXPECT_TRUE(Show->Slides[1]->Motion.has_value());
+    }
+}
+
 }  // namespace
 
 namespace {
