@@ -86,12 +86,7 @@ void BM_VideoOfAHundredPhotos(benchmark::State& State) {
         const TShowTimeline Timeline(Engine->Slides, Publisher.VideoSounds(), Engine->EndDuration,
                                      TShowEnding{});
         Engine.reset();
-        std::vector<std::vector<TFileArtwork::TPicture>> Pictures;
-        for (const auto& Files : Publisher.SlidePictures()) {
-            Pictures.emplace_back();
-            for (const std::string& F : Files) Pictures.back().push_back({F, {}});
-        }
-        TFileArtwork Artwork(std::move(Pictures));
+        TFileArtwork Artwork(Publisher.SlidePictures());
         TVideoFormat Format;
         Format.Width = kWidth, Format.Height = kHeight, Format.FramesPerSecond = kFps;
         const TVideoClock VideoClock(Timeline.Total(), Timeline.Ending(), kFps);

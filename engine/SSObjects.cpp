@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace {
 
@@ -131,10 +132,37 @@ TSSConditionActions* TSSObject::AddAction(uint8_t LayerType, int32_t LayerValue,
     return Actions.back().get();
 }
 
+int32_t TSSObject::FirstStart() const {
+    if (Actions.empty()) return 0;
+    int32_t First = Actions.front()->Start;
+    for (const auto& Action : Actions) First = std::min(First, Action->Start);
+    return First;
+}
+
+int32_t TSSObject::LastEnd() const {
+    int64_t Last = 0;
+    for (const auto& Action : Actions)
+        Last = std::max(Last, int64_t{Action->Start} + std::max(0, Action->Duration));
+    return static_cast<int32_t>(std::min<int64_t>(Last, std::numeric_limits<int32_t>::max()));
+}
+
+// A slide without motion writes only its actions, as players that know no motion read them; those players
+// skip the Motion element, which is not an Action.
 std::string TSSObject::AsText() const {
     std::string Text;
     for (const auto& Action : Actions) Text += Action->AsText();
+    if (Motion) Text += Motion->AsText();
     return Text;
+}
+
+std::string TSSMotion::AsText() const {
+    const auto Four = [](const std::array<int32_t, 4>& V) {
+        return std::to_string(V[0]) + "," + std::to_string(V[1]) + "," + std::to_string(V[2]) + "," +
+               std::to_string(V[3]);
+    };
+    return "<Motion start=\"" + std::to_string(Start) + "\" duration=\"" + std::to_string(Duration) +
+           "\" area=\"" + Four(Area) + "\" from=\"" + Four(From) + "\" to=\"" + Four(To) + "\" ease=\"" +
+           std::to_string(Ease) + "\"/>";
 }
 
 std::string TSSSoundAction::AsText() const {

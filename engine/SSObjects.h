@@ -2,8 +2,10 @@
 // and the script text in which the whole timeline travels to the player.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,17 +49,36 @@ class TSSConditionActions {
     std::string AsText() const;
 };
 
-// One slide of the show: the sprite exported for it, the size it was built at and its timed actions.
+// The camera's motion across a slide: from Start for Duration ms the part of the slide's area shown moves
+// from From to To (Left, Top, Width, Height in thousandths of the area), and the whole slide is scaled about
+// the area so that the part shown fills the area. Ease 1 eases in and out, 0 moves evenly.
+struct TSSMotion {
+    int32_t Start = 0;              // ms from the start of the show
+    int32_t Duration = 0;           // ms
+    std::array<int32_t, 4> Area{};  // left, top, width, height in the slide's pixels
+    std::array<int32_t, 4> From{0, 0, 1000, 1000};
+    std::array<int32_t, 4> To{0, 0, 1000, 1000};
+    uint8_t Ease = 1;
+
+    std::string AsText() const;
+};
+
+// One slide of the show: the sprite exported for it, the size it was built at, its timed actions and its
+// motion, if it moves.
 class TSSObject {
   public:
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<std::unique_ptr<TSSConditionActions>> Actions;
+    std::optional<TSSMotion> Motion;
     TFlashSprite* Sprite = nullptr;  // owned by the movie
 
     // A new action with empty attribute and effect texts; Ease is clamped to -100..100.
     TSSConditionActions* AddAction(uint8_t LayerType, int32_t LayerValue, int32_t Start, int32_t Duration,
                                    int32_t Ease, uint8_t Restore);
+    // When its first action begins and when its last one ends (ms); 0 without actions.
+    int32_t FirstStart() const;
+    int32_t LastEnd() const;
     std::string AsText() const;
 };
 

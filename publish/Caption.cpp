@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -62,10 +63,16 @@ QFont FontOfCaption(const TCaptionFont& Caption) {
 }
 
 void PaintCaption(QImage& Canvas, const std::string& Text, const TCaptionFont& Font, int32_t Left,
-                  int32_t Top) {
+                  int32_t Top, double Scale) {
     QPainter Painter(&Canvas);
     Painter.setRenderHint(QPainter::TextAntialiasing);
-    Painter.setFont(FontOfCaption(Font));
+    QFont Drawn = FontOfCaption(Font);
+    if (Scale != 1) {
+        Drawn.setPixelSize(static_cast<int>(std::clamp(std::lround(Drawn.pixelSize() * Scale), 1L, 8192L)));
+        Left = static_cast<int32_t>(std::clamp(std::lround(Left * Scale), -(1L << 24), 1L << 24));
+        Top = static_cast<int32_t>(std::clamp(std::lround(Top * Scale), -(1L << 24), 1L << 24));
+    }
+    Painter.setFont(Drawn);
     Painter.setPen(ColorOfValue(Font.Color));
     Painter.setBackgroundMode(Qt::TransparentMode);
     // A corner far outside the picture draws nothing; clamped, it cannot overflow the text's rectangle.
@@ -75,7 +82,7 @@ void PaintCaption(QImage& Canvas, const std::string& Text, const TCaptionFont& F
 }
 
 void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCaptionFont& Font, int32_t Left,
-                 int32_t Top) {
+                 int32_t Top, double Scale) {
     EnsureGuiApplication();
     const std::vector<uint8_t> Bytes = ReadWholeFile(JPEGFile);
     QImage Picture;
@@ -83,7 +90,7 @@ void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCa
         !Picture.loadFromData(Bytes.data(), static_cast<int>(Bytes.size())))
         throw ESWFError("Cannot read the picture \"" + JPEGFile + "\"");
     QImage Canvas = Picture.convertToFormat(QImage::Format_RGB32);
-    PaintCaption(Canvas, Text, Font, Left, Top);
+    PaintCaption(Canvas, Text, Font, Left, Top, Scale);
     QByteArray Encoded;
     QBuffer Buffer(&Encoded);
     Buffer.open(QIODevice::WriteOnly);

@@ -27,11 +27,13 @@ QFont FontOfCaption(const TCaptionFont& Caption);
 // A colour value $00BBGGRR as a colour.
 QColor ColorOfValue(uint32_t Value);
 
-// Draws Text with its top-left corner at (Left, Top) pixels, without a background, onto Canvas.
+// Draws Text with its top-left corner at (Left, Top) pixels, without a background, onto Canvas; a canvas
+// Scale times the size the place and the font were chosen on gets them Scale times larger.
 void PaintCaption(QImage& Canvas, const std::string& Text, const TCaptionFont& Font, int32_t Left,
-                  int32_t Top);
+                  int32_t Top, double Scale = 1);
 // Draws Text with its top-left corner at (Left, Top) pixels, without a background, onto the JPEG file and
 // saves it again over the same file as a progressive JPEG of quality 85. Works without a display. Raises
-// ESWFError when the file cannot be read or written; the file is then unchanged.
+// ESWFError when the file cannot be read or written; the file is then unchanged. A picture Scale times the
+// size the place and the font were chosen on (a moving photo's larger copy) gets them Scale times larger.
 void DrawCaption(const std::string& JPEGFile, const std::string& Text, const TCaptionFont& Font, int32_t Left,
-                 int32_t Top);
+                 int32_t Top, double Scale = 1);

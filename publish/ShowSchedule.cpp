@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "SlideshowPublisher.h"
 
@@ -22,11 +23,13 @@ TShowTimes ScheduleShow(const TEntryList& Strip, const TEntryList& MusicList, in
     int32_t Layer = 2;
     TSSObject& Click = Sink.ClickArea(*Strip.front());
     TSSObject* Previous = nullptr;
+    std::vector<TSSObject*> Photos;
     int32_t Time = 0;  // seconds
     for (size_t i = 0; i < Count; ++i) {
         const TSlideImageData& Tile = *Strip[i];
         if (Tile.IsPhoto()) {
             TSSObject& Slide = Sink.Photo(Tile, Click);
+            Photos.push_back(&Slide);
             if (i == 0) {
                 // The first photo is placed at the start; its duration in seconds only marks the action, the
                 // display lasts until the next transition begins at Time.
@@ -47,6 +50,15 @@ TShowTimes ScheduleShow(const TEntryList& Strip, const TEntryList& MusicList, in
         Sink.StripProgress(i, Count);
     }
     Times.ShowSeconds = Time;
+    // A photo moves through its whole time on the stage: from its first action until the next photo's
+    // transition has brought that one in, the last photo until the show ends.
+    for (size_t k = 0; k < Photos.size(); ++k) {
+        if (!Photos[k]->Motion) continue;
+        const int32_t Start = Photos[k]->FirstStart();
+        const int64_t End = k + 1 < Photos.size() ? Photos[k + 1]->LastEnd() : int64_t{Time} * 1000;
+        Photos[k]->Motion->Start = Start;
+        Photos[k]->Motion->Duration = ClampedMilliseconds(End - Start);
+    }
 
     int64_t MusicTime = 0;  // milliseconds
     for (const auto& Music : MusicList) {

@@ -16,6 +16,7 @@
 #include "Executable.h"
 #include "FlashSprite.h"
 #include "HtmlPage.h"
+#include "MovingPhotos.h"
 #include "PublishFiles.h"
 #include "ShowSchedule.h"
 #include "StartPicture.h"
@@ -24,10 +25,15 @@
 #include "TransitionRecipes.h"
 #include "ValueRanges.h"
 #include "VideoExport.h"
+#include "VipsPictureTool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The JPEG quality of a video's working copies: high enough that libvips keeps the colours at full
+// resolution.
+constexpr int32_t VideoCopyQuality = 90;
 
 bool ParseInt(std::string_view Text, int64_t& Value) {
     if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
@@ -94,6 +100,7 @@ void TSlideshowPublisher::ReadOptions() {
     O.Height = M.Height;
     O.BackgroundColor = M.BackgroundColor;
     O.FrameRate = M.FrameRate;
+    O.ImageQuality = M.ImageQuality;
     O.IsLoop = M.IsLoop;
     O.DefaultURL = M.DefaultURL;
     O.URLTarget = M.URLTarget;
@@ -139,6 +146,58 @@ std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo, TS
     for (const TTextData& Text : Photo.TextDataList)
         DrawCaption(TextFile, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top);
     return TextFile;
+}
+
+TPictureTool& TSlideshowPublisher::Pictures() {
+    if (Environment_.Pictures) return *Environment_.Pictures;
+    if (!OwnPictures_) OwnPictures_ = std::make_unique<TVipsPictureTool>();
+    return *OwnPictures_;
+}
+
+TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo,
+                                               TStagedFiles& Outputs) {
+    const int32_t W = Options_.Width, H = Options_.Height;
+    TPictureTool& Tool = Pictures();
+    // Where the photo lies on the stage-sized slide, and how many more pixels it has to give.
+    TPictureRect Area{0, 0, W, H};
+    double PhotoLimit = 1;
+    const bool HasOriginal = !Photo.OriginalFile.empty() && fs::is_regular_file(Photo.OriginalFile);
+    if (HasOriginal) {
+        Area = Tool.PictureArea(Photo.OriginalFile, W, H, Photo.RotateAngle);
+        const TPictureRect Larger = Tool.PictureArea(Photo.OriginalFile, 2 * W, 2 * H, Photo.RotateAngle);
+        if (Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Area.Width;
+    }
+    const double Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
+    std::string Picture;
+    if (Scale > 1) {
+        if (!MotionCopies_) MotionCopies_ = std::make_unique<TScratchFolder>("pictavo-motion");
+        Picture = MotionCopies_->Path() + "motion" + std::to_string(SlidePictures_.size()) + ".jpg";
+        const int32_t CW = static_cast<int32_t>(std::lround(W * Scale)),
+                      CH = static_cast<int32_t>(std::lround(H * Scale));
+        // A video's copy is made as its stage-sized copies are, at a quality that keeps every colour's
+        // pixels.
+        const int32_t Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
+        try {
+            Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Quality, Photo.RotateAngle,
+                                 Options_.BackgroundColor);
+            for (const TTextData& Text : Photo.TextDataList)
+                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Scale);
+        } catch (const std::exception&) {
+            // An original that cannot be read now moves on its working copy, less sharp when zoomed.
+            Picture.clear();
+        }
+    }
+    TSSObject* Slide = nullptr;
+    if (!Picture.empty()) {
+        Slide = Engine.AddImageSlide(Picture, W, H, 0);
+        SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, QSize(W, H)}});
+    } else {
+        Picture = PhotoWithTexts(Photo, Outputs);
+        Slide = Engine.AddSlide(Picture, false);
+        SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, {}}});
+    }
+    Slide->Motion = MotionRecord(Photo.Motion, Area);
+    return Slide;
 }
 
 std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow() {
@@ -194,14 +253,19 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
             : P_(Publisher), Engine_(Engine), Outputs_(Outputs) {}
         TSSObject& ClickArea(const TSlideImageData& First) override {
             TSSObject* Slide = Engine_.AddSlide(First.FileName, false);
-            P_.SlidePictures_.push_back({First.FileName});
+            P_.SlidePictures_.push_back({{First.FileName, {}}});
             First_ = First.FileName;
             return *Slide;
         }
         TSSObject& Photo(const TSlideImageData& Tile, TSSObject& ClickArea) override {
-            const std::string Picture = P_.PhotoWithTexts(Tile, Outputs_);
-            TSSObject* Slide = Engine_.AddSlide(Picture, false);
-            P_.SlidePictures_.push_back({First_, Picture});
+            TSSObject* Slide = nullptr;
+            if (Tile.Motion.Moves) {
+                Slide = P_.AddMovingPhoto(Engine_, Tile, Outputs_);
+            } else {
+                const std::string Picture = P_.PhotoWithTexts(Tile, Outputs_);
+                Slide = Engine_.AddSlide(Picture, false);
+                P_.SlidePictures_.push_back({{First_, {}}, {Picture, {}}});
+            }
             TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea.Sprite, 0);
             if (!Tile.URL.empty()) {
                 Click->OnRelease().GetURL(Tile.URL, Tile.URLTarget);
@@ -323,24 +387,6 @@ void TSlideshowPublisher::RememberOutputFolder(TPublishResult& Result) {
 
 namespace {
 
-// A folder of its own in the system's temporary folder for the video's working copies, removed with it.
-class TCopiesFolder {
-  public:
-    TCopiesFolder() {
-        std::string Template = (fs::temp_directory_path() / "pictavo-video-XXXXXX").string();
-        if (!mkdtemp(Template.data())) throw ESWFError("Create directory error!\r\n\r\n\"" + Template + "\"");
-        Path_ = Template + "/";
-    }
-    ~TCopiesFolder() {
-        std::error_code Ignored;
-        fs::remove_all(Path_, Ignored);
-    }
-    const std::string& Path() const { return Path_; }
-
-  private:
-    std::string Path_;
-};
-
 // The picture drawn at Area of a W x H canvas of the background colour, as a JPEG file.
 void FitPicture(const std::string& Source, const std::string& Target, int32_t W, int32_t H,
                 const TPictureRect& Area, QColor Background) {
@@ -353,7 +399,7 @@ void FitPicture(const std::string& Source, const std::string& Target, int32_t W,
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     Painter.drawImage(QRect(Area.Left, Area.Top, Area.Width, Area.Height), Picture);
     Painter.end();
-    if (!Canvas.save(QString::fromStdString(Target), "JPEG", 90))
+    if (!Canvas.save(QString::fromStdString(Target), "JPEG", VideoCopyQuality))
         throw ESWFError("The working copy \"" + Target + "\" cannot be written");
 }
 
@@ -379,8 +425,8 @@ void TSlideshowPublisher::MakeVideoCopies(const std::string& Folder, std::vector
                 if (Environment_.Pictures && !Entry->OriginalFile.empty()) {
                     TPictureTool& Pictures = *Environment_.Pictures;
                     try {
-                        Pictures.MakeWorkingCopy(Entry->OriginalFile, Copy, W, H, 90, Entry->RotateAngle,
-                                                 Options_.BackgroundColor);
+                        Pictures.MakeWorkingCopy(Entry->OriginalFile, Copy, W, H, VideoCopyQuality,
+                                                 Entry->RotateAngle, Options_.BackgroundColor);
                         From = Pictures.PictureArea(Entry->OriginalFile, Now.width(), Now.height(),
                                                     Entry->RotateAngle);
                         To = Pictures.PictureArea(Entry->OriginalFile, W, H, Entry->RotateAngle);
@@ -412,7 +458,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
     const std::string VideoFile = O.OutputFolder + O.VideoFileName;
     {
         TStagedFiles Outputs;
-        TCopiesFolder Copies;
+        TScratchFolder Copies("pictavo-video");
         try {
             const std::string Staged = Outputs.Stage(VideoFile);
             MakeVideoCopies(Copies.Path(), Notes);
@@ -422,12 +468,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
                 TShowEnding{Engine->Loop && Engine->ReplayCount == 0,
                             Engine->Loop ? static_cast<int32_t>(Engine->ReplayCount) : 0});
             Engine.reset();  // the movie's pictures are not needed for the video
-            std::vector<std::vector<TFileArtwork::TPicture>> Pictures;
-            for (const auto& Files : SlidePictures_) {
-                Pictures.emplace_back();
-                for (const std::string& File : Files) Pictures.back().push_back({File, {}});
-            }
-            TFileArtwork Artwork(std::move(Pictures));
+            TFileArtwork Artwork(SlidePictures_);
             const int Every = Format.FramesPerSecond;  // a report for each second of video
             const TVideoResult Made = ExportVideo(
                 {Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_, ShowSeconds_ * 1000.0},

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "MovingPhotos.h"
 #include "Project.h"
 #include "PublishFiles.h"
+#include "SlideArtwork.h"
 #include "SlideShowEngine.h"
 
 // What the movie is published as.
@@ -28,6 +30,7 @@ struct TSlideshowOptions {
     int32_t Width = 640;
     int32_t Height = 480;
     int32_t FrameRate = 25;
+    int32_t ImageQuality = 85;  // of the moving photos' larger copies, as of the working copies
     bool IsLoop = true;
     bool Navigation = false;
     bool AlwaysShow = true;
@@ -107,7 +110,8 @@ class TSlideshowPublisher {
     // Publish type video: the files of each slide's pictures, bottom first, by the slide's number, the
     // music file of each sound, and the sounds with their plays, as BuildShow made them (the engine gets
     // no sounds then).
-    const std::vector<std::vector<std::string>>& SlidePictures() const { return SlidePictures_; }
+    // A moving photo's larger copy is given the stage's size, over which it is drawn.
+    const std::vector<std::vector<TFileArtwork::TPicture>>& SlidePictures() const { return SlidePictures_; }
     const std::vector<std::string>& SoundFiles() const { return SoundFiles_; }
     const TSSSoundList& VideoSounds() const { return VideoSounds_; }
     // The last progress message.
@@ -117,6 +121,10 @@ class TSlideshowPublisher {
     void Report(const std::string& Text, int Percent);
     std::unique_ptr<TSlideShowEngine> BuildShow(TStagedFiles& Outputs);
     std::string PhotoWithTexts(const TSlideImageData& Photo, TStagedFiles& Outputs);
+    // A moving photo's slide: its copy as large as its deepest zoom needs, texts burnt in at their places
+    // scaled with it, drawn over the stage; its motion, whose times BuildShow sets.
+    TSSObject* AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo, TStagedFiles& Outputs);
+    TPictureTool& Pictures();
     // The movie is staged as MovieFile; stages the extra output of the publish type.
     TPublishResult StageResults(const std::string& MovieFile, TStagedFiles& Outputs);
     void RememberOutputFolder(TPublishResult& Result);
@@ -134,8 +142,10 @@ class TSlideshowPublisher {
     std::string Status_;
     int Percent_ = 0;
     TEntryList VideoSlides_;
-    std::vector<std::vector<std::string>> SlidePictures_;
+    std::vector<std::vector<TFileArtwork::TPicture>> SlidePictures_;
     std::string StartPicture_;  // the page's picture of the first frame, beside the movie; empty when none
+    std::unique_ptr<TPictureTool> OwnPictures_;     // when the environment brings none
+    std::unique_ptr<TScratchFolder> MotionCopies_;  // the moving photos' copies, kept while the show is made
     std::vector<std::string> SoundFiles_;
     TSSSoundList VideoSounds_;
     // The show's length as the strip adds it up: the video lasts this long, not the few milliseconds more

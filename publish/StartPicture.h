@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "SlideArtwork.h"
+
 class TSlideShowEngine;
 
 // Draws the stage at the show's first moment from the engine's slides, whose pictures SlidePictures lists
 // by the slide's number (bottom first), and writes it to Path as a JPEG picture. Raises ESWFError when it
 // cannot be written.
 void WriteStartPicture(const TSlideShowEngine& Engine,
-                       const std::vector<std::vector<std::string>>& SlidePictures, QColor Background,
-                       const std::string& Path);
+                       const std::vector<std::vector<TFileArtwork::TPicture>>& SlidePictures,
+                       QColor Background, const std::string& Path);

@@ -189,6 +189,9 @@ TShowTimeline::TShowTimeline(const TSSObjectList& Slides, const TSSSoundList& So
             Slide.Last = std::max(Slide.Last, Action.Start + Action.Duration);
             Slide.Actions.push_back(std::move(Action));
         }
+        // As the player reads it: a part shown must have a width.
+        if (Slides[I]->Motion && Slides[I]->Motion->From[2] > 0 && Slides[I]->Motion->To[2] > 0)
+            Slide.Motion = Slides[I]->Motion;
         Slides_.push_back(std::move(Slide));
     }
     std::stable_sort(Slides_.begin(), Slides_.end(),
@@ -230,6 +233,18 @@ TSlideProperties TShowTimeline::PropertiesAt(const TTimelineSlide& Slide, double
         if (A.NamesCentre && A.NamesPosition) P.Centred = true;
     }
     return P;
+}
+
+std::optional<TMotionPlace> TShowTimeline::MotionAt(const TTimelineSlide& Slide, double T) {
+    if (!Slide.Motion) return std::nullopt;
+    const TSSMotion& M = *Slide.Motion;
+    const double Duration = std::max(0, M.Duration);
+    double F = Duration > 0 ? std::clamp((T - M.Start) / Duration, 0.0, 1.0) : (T >= M.Start ? 1 : 0);
+    if (M.Ease) F = F * F * (3 - 2 * F);
+    const auto At = [&](int K) { return M.From[K] + (static_cast<double>(M.To[K]) - M.From[K]) * F; };
+    const double Left = At(0), Top = At(1), Scale = 1000 / At(2);
+    const double AX = M.Area[0], AY = M.Area[1], AW = M.Area[2], AH = M.Area[3];
+    return TMotionPlace{Scale, AX - (AX + Left * AW / 1000) * Scale, AY - (AY + Top * AH / 1000) * Scale};
 }
 
 std::optional<TRevealState> TShowTimeline::RevealAt(const TTimelineSlide& Slide, double T) {

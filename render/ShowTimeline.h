@@ -69,12 +69,20 @@ struct TTimedAction {
     bool NamesCentre = false, NamesPosition = false;
 };
 
+// Where the camera's motion stands: a point (x, y) of the slide goes to (Scale * x + X, Scale * y + Y)
+// within the slide's placement.
+struct TMotionPlace {
+    double Scale = 1, X = 0, Y = 0;
+    bool operator==(const TMotionPlace&) const = default;
+};
+
 struct TTimelineSlide {
     int32_t Index = 0;  // the number of its export name
     std::vector<TTimedAction> Actions;
     double First = 0, Last = 0;  // when its actions begin and end
     double Layer = 0;
     double TakenAt = 0;  // when a later slide takes its layer; +infinity when none does
+    std::optional<TSSMotion> Motion;
 };
 
 // An effect in progress: how much of the slide it shows (0 nothing, below 1 part).
@@ -110,6 +118,8 @@ class TShowTimeline {
 
     // Every property of the slide at time t: actions apply in their order, later ones over earlier ones.
     static TSlideProperties PropertiesAt(const TTimelineSlide& Slide, double T);
+    // The motion's place at time T, eased in and out by smoothstep; none for a slide that does not move.
+    static std::optional<TMotionPlace> MotionAt(const TTimelineSlide& Slide, double T);
     // The latest effect begun by T and its share; none when it has revealed everything.
     static std::optional<TRevealState> RevealAt(const TTimelineSlide& Slide, double T);
 

@@ -23,7 +23,7 @@ TFileArtwork::TFileArtwork(std::vector<std::vector<TPicture>> Slides, size_t Kep
     : Slides_(std::move(Slides)), Kept_(std::max<size_t>(1, KeptPictures)) {}
 
 QSize TFileArtwork::PictureSize(const TPicture& Picture) {
-    if (IsDrawing(Picture.File)) return Picture.DrawingSize;
+    if (IsDrawing(Picture.File) || !Picture.DrawingSize.isEmpty()) return Picture.DrawingSize;
     for (const auto& [File, Size] : Sizes_)
         if (File == Picture.File) return Size;
     QImageReader Reader(QString::fromStdString(Picture.File));
@@ -66,6 +66,8 @@ QImage TFileArtwork::Load(const TPicture& Picture) {
     if (!Image.isNull())
         Image = Image.convertToFormat(Image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                               : QImage::Format_RGB32);
+    if (!Image.isNull() && !IsDrawing(Picture.File) && !Picture.DrawingSize.isEmpty())
+        Image.setDevicePixelRatio(static_cast<double>(Image.width()) / Picture.DrawingSize.width());
     Recent_.emplace_front(Picture.File, Image);
     if (Recent_.size() > Kept_) Recent_.pop_back();
     return Image;

@@ -19,13 +19,15 @@ class TSlideArtwork {
 };
 
 // Slides made of picture files: photos (anything Qt reads) and EMF or WMF drawings, which are drawn by the
-// metafile canvas's picture output stretched over the size given. Decoded pictures are kept for the few
-// slides drawn lately only, so memory does not grow with the show.
+// metafile canvas's picture output stretched over the size given. A photo given a size is drawn stretched
+// over it (a moving photo's larger copy over the stage): its image then has the device pixel ratio of its
+// pixels to that size. Decoded pictures are kept for the few slides drawn lately only, so memory does not
+// grow with the show.
 class TFileArtwork : public TSlideArtwork {
   public:
     struct TPicture {
         std::string File;
-        QSize DrawingSize;  // EMF and WMF only: the size it is drawn at
+        QSize DrawingSize;  // the size it is drawn at: EMF and WMF always, photos when given
     };
     // Slides[i] lists the pictures of the slide exported as Slide i.
     explicit TFileArtwork(std::vector<std::vector<TPicture>> Slides, size_t KeptPictures = 8);

@@ -44,13 +44,39 @@ TStageRenderer::TStageRenderer(const TShowTimeline& Timeline, TSlideArtwork& Art
       Background_(Background),
       Frame_(Width, Height, QImage::Format_RGB32) {}
 
-QTransform TStageRenderer::SlideMatrix(TShowTimeline::TSize Size, const TSlideProperties& P) {
+QTransform TStageRenderer::SlideMatrix(TShowTimeline::TSize Size, const TSlideProperties& P,
+                                       const std::optional<TMotionPlace>& Motion) {
     const double SX = P[spXScale] / 100, SY = P[spYScale] / 100;
     const double AY = (P[spRotation] + P[spYSkew]) * Degree, AX = (P[spRotation] + P[spXSkew]) * Degree;
-    const double A = SX * std::cos(AY), B = SX * std::sin(AY), C = -SY * std::sin(AX), D = SY * std::cos(AX);
+    double A = SX * std::cos(AY), B = SX * std::sin(AY), C = -SY * std::sin(AX), D = SY * std::cos(AX);
     const TShowTimeline::TCentre O = TShowTimeline::CentreOnStage(Size, P);
+    double X = O.X - (A * O.PX + C * O.PY), Y = O.Y - (B * O.PX + D * O.PY);
+    if (Motion) {
+        X += A * Motion->X + C * Motion->Y;
+        Y += B * Motion->X + D * Motion->Y;
+        A *= Motion->Scale;
+        B *= Motion->Scale;
+        C *= Motion->Scale;
+        D *= Motion->Scale;
+    }
     const auto Twips = [](double V) { return std::round(V * 20) / 20; };
-    return QTransform(A, B, C, D, Twips(O.X - (A * O.PX + C * O.PY)), Twips(O.Y - (B * O.PX + D * O.PY)));
+    return QTransform(A, B, C, D, Twips(X), Twips(Y));
+}
+
+const QImage& TStageRenderer::PictureFor(const QImage& Picture, double Scale) {
+    const double Ratio = Picture.devicePixelRatio();
+    // Pictures drawn at their own size are drawn as they are, as the player draws them.
+    if (Ratio <= 1 || Ratio / 2 < Scale || Picture.width() < 2 || Picture.height() < 2) return Picture;
+    const qint64 Key = Picture.cacheKey();
+    for (const auto& [K, Half] : HalfCopies_)
+        if (K == Key) return Half;
+    QImage Half = Picture.scaled(Picture.width() / 2, Picture.height() / 2, Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+    Half.setDevicePixelRatio(Ratio * Half.width() / Picture.width());
+    // A few slides are on the stage at once; older copies go.
+    if (HalfCopies_.size() >= 4) HalfCopies_.erase(HalfCopies_.begin());
+    HalfCopies_.emplace_back(Key, std::move(Half));
+    return HalfCopies_.back().second;
 }
 
 std::vector<TStageRenderer::TSlideState> TStageRenderer::StateAt(double T) {
@@ -63,8 +89,8 @@ std::vector<TStageRenderer::TSlideState> TStageRenderer::StateAt(double T) {
                      [](const TTimelineSlide* A, const TTimelineSlide* B) { return A->Layer < B->Layer; });
     std::vector<TSlideState> States;
     for (const TTimelineSlide* Slide : Seen)
-        States.push_back(
-            {Slide->Index, TShowTimeline::PropertiesAt(*Slide, T), TShowTimeline::RevealAt(*Slide, T)});
+        States.push_back({Slide->Index, TShowTimeline::PropertiesAt(*Slide, T),
+                          TShowTimeline::RevealAt(*Slide, T), TShowTimeline::MotionAt(*Slide, T)});
     return States;
 }
 
@@ -92,7 +118,7 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
     if (Alpha <= 0) return;
     const QSize Size = Artwork_.Size(S.Index);
     const QTransform Matrix =
-        SlideMatrix({static_cast<double>(Size.width()), static_cast<double>(Size.height())}, P);
+        SlideMatrix({static_cast<double>(Size.width()), static_cast<double>(Size.height())}, P, S.Motion);
     if (!Matrix.isInvertible()) return;
     Painter.save();
     if (S.Reveal) {
@@ -115,13 +141,16 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
     size_t First = 0;
     if (Alpha >= 1)
         for (size_t I = Pictures.size(); I-- > 0;)
-            if (!Pictures[I].hasAlphaChannel() && Pictures[I].width() >= Size.width() &&
-                Pictures[I].height() >= Size.height()) {
+            if (!Pictures[I].hasAlphaChannel() &&
+                Pictures[I].deviceIndependentSize().width() >= Size.width() &&
+                Pictures[I].deviceIndependentSize().height() >= Size.height()) {
                 First = I;
                 break;
             }
+    // How many of the stage's pixels a pixel of the slide covers.
+    const double Scale = std::sqrt(std::abs(Matrix.determinant()));
     for (size_t I = First; I < Pictures.size(); ++I) {
-        const QImage& Picture = Pictures[I];
+        const QImage& Picture = PictureFor(Pictures[I], Scale);
         if (R || G || B)
             Painter.drawImage(QPointF(0, 0), WithColourOffsets(Picture, R, G, B));
         else

@@ -23,17 +23,23 @@ class TStageRenderer {
     int Width() const { return Width_; }
     int Height() const { return Height_; }
 
-    // The matrix that places a slide of the given size with properties P, as the player sets it; offsets
-    // are kept to the twips the player's matrix holds.
-    static QTransform SlideMatrix(TShowTimeline::TSize Size, const TSlideProperties& P);
+    // The matrix that places a slide of the given size with properties P, moved by Motion within that
+    // placement, as the player sets it; offsets are kept to the twips the player's matrix holds.
+    static QTransform SlideMatrix(TShowTimeline::TSize Size, const TSlideProperties& P,
+                                  const std::optional<TMotionPlace>& Motion = std::nullopt);
 
   private:
     struct TSlideState {
         int32_t Index;
         TSlideProperties Properties;
         std::optional<TRevealState> Reveal;
+        std::optional<TMotionPlace> Motion;
         bool operator==(const TSlideState&) const = default;
     };
+    // The picture to draw for one that the placement shows at Scale times its size: a picture larger than
+    // it is drawn (a moving photo's copy) is drawn from its smaller copy at half its size while that has
+    // the pixels needed, so that no more than half the pixels are passed over.
+    const QImage& PictureFor(const QImage& Picture, double Scale);
     std::vector<TSlideState> StateAt(double T);
     void Draw(const std::vector<TSlideState>& States);
     void DrawSlide(class QPainter& Painter, const TSlideState& S);
@@ -43,6 +49,7 @@ class TStageRenderer {
     int Width_, Height_;
     QColor Background_;
     QImage Frame_;
+    std::vector<std::pair<qint64, QImage>> HalfCopies_;  // by the cache key of the picture they halve
     std::vector<TSlideState> Drawn_;
     bool HasFrame_ = false;
 };

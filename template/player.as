@@ -78,12 +78,34 @@ function tileOrder(effect) {
     return order;
 }
 
+// Four numbers "a,b,c,d"; null unless all four are numbers.
+function readFour(text) {
+    var parts = String(text).split(","), out = [];
+    if (parts.length != 4) return null;
+    for (var i = 0; i < 4; i++) {
+        var n = Number(parts[i]);
+        if (isNaN(n)) return null;
+        out.push(n);
+    }
+    return out;
+}
+
+// The camera's motion across the slide, or null. A part shown must have a width: the slide is scaled by
+// 1000 over it.
+function readMotion(node) {
+    var area = readFour(node.attributes.area), from = readFour(node.attributes.from), to = readFour(node.attributes.to);
+    if (area == null || from == null || to == null || from[2] <= 0 || to[2] <= 0) return null;
+    return {start: num(node.attributes.start, 0), duration: Math.max(0, num(node.attributes.duration, 0)),
+            area: area, from: from, to: to, ease: num(node.attributes.ease, 1) != 0};
+}
+
 function readSlide(node, index) {
     var slide = {index: index, name: node.nodeName, actions: [], first: 0, last: 0, layer: 0, clip: null,
                  width: 0, height: 0, measured: false, cover: undefined, mask: null,
-                 takenAt: Number.POSITIVE_INFINITY, shownAt: -1, settled: false};
+                 takenAt: Number.POSITIVE_INFINITY, shownAt: -1, settled: false, motion: null, still: 0};
     for (var i = 0; i < node.childNodes.length; i++) {
         var a = node.childNodes[i];
+        if (a.nodeName == "Motion") slide.motion = readMotion(a);
         if (a.nodeName != "Action") continue;
         var layer = child(a, "Layer");
         var act = {start: num(a.attributes.start, 0), duration: Math.max(0, num(a.attributes.duration, 0)),
@@ -97,7 +119,20 @@ function readSlide(node, index) {
         slide.last = Math.max(slide.last, act.start + act.duration);
         slide.actions.push(act);
     }
+    // A moving slide changes until its motion ends, however long its actions last.
+    slide.still = slide.motion == null ? slide.last : Math.max(slide.last, slide.motion.start + slide.motion.duration);
     return slide;
+}
+
+// The scale s and the offset (x, y) that show the motion's part at time t in the area: a point (px, py) of
+// the slide goes to (s * px + x, s * py + y). Eased in and out by smoothstep.
+function motionAt(m, t) {
+    var f = m.duration > 0 ? Math.max(0, Math.min(1, (t - m.start) / m.duration)) : (t >= m.start ? 1 : 0);
+    if (m.ease) f = f * f * (3 - 2 * f);
+    var left = m.from[0] + (m.to[0] - m.from[0]) * f, top = m.from[1] + (m.to[1] - m.from[1]) * f;
+    var s = 1000 / (m.from[2] + (m.to[2] - m.from[2]) * f);
+    return {s: s, x: m.area[0] - (m.area[0] + left * m.area[2] / 1000) * s,
+            y: m.area[1] - (m.area[1] + top * m.area[3] / 1000) * s};
 }
 
 function readSound(node, index) {
@@ -229,7 +264,7 @@ Show.prototype.detach = function (slide) {
 
 // Whether the slide's final picture covers the stage. Once its actions are over, such a slide hides every
 // slide begun before it on a layer not above it; those slides leave the stage, which keeps long shows at a
-// steady memory use.
+// steady memory use. A motion never uncovers it: it only enlarges the slide about an area within it.
 Show.prototype.covers = function (slide) {
     if (slide.cover != undefined) return slide.cover;
     this.measure(slide);
@@ -270,14 +305,24 @@ function centreOnStage(slide, p) {
     return p.centred ? {x: p.x, y: p.y, px: px, py: py} : {x: p.x + px, y: p.y + py, px: px, py: py};
 }
 
-// Scale, rotation and skew turn around the centre point.
-Show.prototype.apply = function (slide, p) {
+// Scale, rotation and skew turn around the centre point. A moving slide is moved within that placement:
+// the transition acts on the moved slide as on a still one.
+Show.prototype.apply = function (slide, p, t) {
     var sx = p.xscale / 100, sy = p.yscale / 100;
     var ay = (p.rotation + p.yskew) * DEG, ax = (p.rotation + p.xskew) * DEG;
     var a = sx * Math.cos(ay), b = sx * Math.sin(ay), c = -sy * Math.sin(ax), d = sy * Math.cos(ax);
     var o = centreOnStage(slide, p);
-    slide.clip.transform.matrix = new flash.geom.Matrix(a, b, c, d, o.x - (a * o.px + c * o.py),
-                                                        o.y - (b * o.px + d * o.py));
+    var tx = o.x - (a * o.px + c * o.py), ty = o.y - (b * o.px + d * o.py);
+    if (slide.motion != null) {
+        var m = motionAt(slide.motion, t);
+        tx += a * m.x + c * m.y;
+        ty += b * m.x + d * m.y;
+        a *= m.s;
+        b *= m.s;
+        c *= m.s;
+        d *= m.s;
+    }
+    slide.clip.transform.matrix = new flash.geom.Matrix(a, b, c, d, tx, ty);
     slide.color.setTransform({ra: 100, rb: p.rcolor, ga: 100, gb: p.gcolor, ba: 100, bb: p.bcolor,
                               aa: p.alpha, ab: 0});
 };
@@ -321,10 +366,10 @@ Show.prototype.drawSlides = function (t) {
             if (slide.clip == null) continue;
             this.onStage.push(slide);
         }
-        if (slide.settled && t >= slide.last) continue;
-        this.apply(slide, this.properties(slide, t));
+        if (slide.settled && t >= slide.still) continue;
+        this.apply(slide, this.properties(slide, t), t);
         this.reveal(slide, t);
-        slide.settled = t >= slide.last;
+        slide.settled = t >= slide.still;
     }
 };
 

@@ -141,6 +141,44 @@ TEST(SSObject, ActionTexts) {
               R"(<Start /><Finish /></Action>)");
 }
 
+// A moving slide's motion follows its actions, where players that know no motion skip it; a slide
+// without one writes its actions alone.
+TEST(SSObject, MotionFollowsTheActionsOnlyWhenTheSlideMoves) {
+    const std::string Actions = R"(<Action start="2000" duration="1000" ease="0" restore="0">)"
+                                R"(<Layer type="num" value="3"/><Start /><Finish /></Action>)";
+    struct Case {
+        std::optional<TSSMotion> Motion;
+        std::string Expected;
+    } Cases[] = {
+        {std::nullopt, Actions},
+        {TSSMotion{2000, 4000, {0, 20, 160, 120}, {0, 0, 1000, 1000}, {100, 100, 800, 800}, 1},
+         Actions + R"(<Motion start="2000" duration="4000" area="0,20,160,120" from="0,0,1000,1000" )"
+                   R"(to="100,100,800,800" ease="1"/>)"},
+        {TSSMotion{0, 0, {-5, 0, 1, 1}, {167, 83, 833, 833}, {0, 83, 833, 833}, 0},
+         Actions + R"(<Motion start="0" duration="0" area="-5,0,1,1" from="167,83,833,833" )"
+                   R"(to="0,83,833,833" ease="0"/>)"},
+    };
+    for (const Case& C : Cases) {
+        TSSObject Slide;
+        Slide.AddAction(0, 3, 2000, 1000, 0, 0);
+        Slide.Motion = C.Motion;
+        EXPECT_EQ(Slide.AsText(), C.Expected);
+    }
+}
+
+TEST(SSObject, FirstStartAndLastEndSpanEveryAction) {
+    TSSObject Slide;
+    EXPECT_EQ(Slide.FirstStart(), 0);
+    EXPECT_EQ(Slide.LastEnd(), 0);
+    Slide.AddAction(0, 1, 3000, 500, 0, 0);
+    Slide.AddAction(0, 1, 2000, 4000, 0, 0);
+    Slide.AddAction(0, 1, 2500, -100, 0, 0);  // a negative duration counts as none
+    EXPECT_EQ(Slide.FirstStart(), 2000);
+    EXPECT_EQ(Slide.LastEnd(), 6000);
+    Slide.AddAction(0, 1, 2147483000, 2000, 0, 0);
+    EXPECT_EQ(Slide.LastEnd(), 2147483647) << "kept to the script's 32-bit times";
+}
+
 TEST(SSSound, ActionsAndTexts) {
     TSSSound Sound;
     EXPECT_EQ(Sound.AsText(), "<Sound0></Sound0>");

@@ -83,12 +83,12 @@ TEST_P(PreviewShow, IsTheTimelineOfThePublishedMovie) {
         for (size_t I = 0; I < P.SlidePictures()[S].size(); ++I) {
             const TPreviewPicture& Picture = Sketch->SlidePictures()[S][I];
             if (Picture.Texts.empty())
-                EXPECT_EQ(Picture.File, P.SlidePictures()[S][I]);
+                EXPECT_EQ(Picture.File, P.SlidePictures()[S][I].File);
             else  // publishing draws them into a copy beside the working copy
-                EXPECT_EQ(P.SlidePictures()[S][I].rfind(
+                EXPECT_EQ(P.SlidePictures()[S][I].File.rfind(
                               std::filesystem::path(Picture.File).replace_extension().string() + "-txt", 0),
                           0u)
-                    << P.SlidePictures()[S][I];
+                    << P.SlidePictures()[S][I].File;
         }
     }
     EXPECT_EQ(Sketch->SoundFiles(), P.SoundFiles()) << "the music with a length, in its order";

@@ -1,7 +1,9 @@
 #include "ShowTimeline.h"
+#include "StageRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -181,6 +183,61 @@ TEST(VideoClock, RoundsLastTheFramesThePlayerTakesAndTheVideoLastsItsRounds) {
     EXPECT_DOUBLE_EQ(Replayed.ShowTime(24), 960);
     EXPECT_DOUBLE_EQ(Replayed.ShowTime(25), 0);  // the second round starts over
     EXPECT_DOUBLE_EQ(Replayed.ShowTime(26), 40);
+}
+
+// The part shown at each moment lands exactly on the area, inside the slide's placement: the corners of
+// the eased part go to the area's corners moved by the placement, whose offset is kept to twips.
+TEST(ShowTimeline, MotionPutsTheEasedPartOnTheAreaWithinThePlacement) {
+    TSSObjectList Slides;
+    TSSObject& S = AddSlide(Slides);
+    S.AddAction(0, 1, 1000, 1000, 0, 0)->AddPosition(100, 0, 0, 0);  // a slide coming in from the right
+    S.Motion = TSSMotion{1000, 4000, {0, 20, 160, 120}, {0, 0, 1000, 1000}, {100, 100, 800, 800}, 1};
+    TSSObject& Linear = AddSlide(Slides);
+    Linear.AddAction(0, 2, 0, 0, 0, 0);
+    Linear.Motion = TSSMotion{0, 1000, {10, 0, 100, 100}, {167, 83, 833, 833}, {0, 83, 833, 833}, 0};
+    TSSObject& Broken = AddSlide(Slides);
+    Broken.AddAction(0, 3, 0, 0, 0, 0);
+    Broken.Motion = TSSMotion{0, 1000, {0, 0, 100, 100}, {0, 0, 0, 0}, {0, 0, 1000, 1000}, 1};
+    const TShowTimeline T(Slides, {}, 0, {});
+
+    struct Case {
+        size_t Slide;
+        double Time;
+        double Left, Top, Width;  // the part expected, in thousandths of the area
+        double X;                 // the placement's offset
+    } Cases[] = {
+        {0, 0, 0, 0, 1000, 0},       // before the motion and its action: the whole area, unplaced
+        {0, 1000, 0, 0, 1000, 100},  // its first moment
+        {0, 1500, 4.296875, 4.296875, 991.40625, 50},  // smoothstep(1/8) = 11/256 of the way, mid transition
+        {0, 3000, 50, 50, 900, 0},                     // half time, half way
+        {0, 5000, 100, 100, 800, 0},                   // its last moment
+        {0, 9000, 100, 100, 800, 0},                   // and after
+        {1, 250, 125.25, 83, 833, 0},                  // evenly: a quarter of the way
+        {1, 1000, 0, 83, 833, 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Slide) + " at " + std::to_string(C.Time));
+        const TTimelineSlide& Slide = *std::find_if(
+            T.Slides().begin(), T.Slides().end(), [&](const auto& S) { return S.Index == int32_t(C.Slide); });
+        const std::optional<TMotionPlace> M = TShowTimeline::MotionAt(Slide, C.Time);
+        ASSERT_TRUE(M.has_value());
+        const TSSMotion& Record = *Slide.Motion;
+        const QRectF Area(Record.Area[0], Record.Area[1], Record.Area[2], Record.Area[3]);
+        const QRectF Part(Area.x() + C.Left * Area.width() / 1000, Area.y() + C.Top * Area.height() / 1000,
+                          C.Width * Area.width() / 1000, C.Width * Area.height() / 1000);
+        const QTransform Matrix =
+            TStageRenderer::SlideMatrix(Stage, TShowTimeline::PropertiesAt(Slide, C.Time), M);
+        const QRectF Landed = Matrix.mapRect(Part);
+        EXPECT_NEAR(Landed.left(), Area.left() + C.X, 0.025);
+        EXPECT_NEAR(Landed.top(), Area.top(), 0.025);
+        EXPECT_NEAR(Landed.width(), Area.width(), 1e-9);
+        EXPECT_NEAR(Landed.height(), Area.height(), 1e-9);
+        EXPECT_EQ(std::round(Matrix.dx() * 20), Matrix.dx() * 20) << "an offset of whole twips";
+    }
+    // A part without a width is no part: the player leaves such a slide still, and so does the renderer.
+    for (const TTimelineSlide& Slide : T.Slides())
+        EXPECT_EQ(TShowTimeline::MotionAt(Slide, 500).has_value(), Slide.Index != 2);
+    EXPECT_EQ(TStageRenderer::SlideMatrix(Stage, TSlideProperties(), std::nullopt), QTransform());
 }
 
 }  // namespace
