@@ -1,6 +1,7 @@
 #include "FrameWorkers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "StageRenderer.h"
@@ -18,8 +19,8 @@ TFrameWorkers::TFrameWorkers(const TShowTimeline& Timeline, TSlideArtwork& Artwo
       Background_(Background),
       Clock_(Clock) {
     const int Count = Workers > 0 ? Workers : Processors();
-    // Two frames in hand for each worker keep every one busy while the encoder takes them in turn.
-    Slots_.resize(2 * static_cast<size_t>(Count) + 2);
+    // A frame in hand for each worker and two more keep every one busy while the encoder takes them in turn.
+    Slots_.resize(static_cast<size_t>(Count) + 2);
     try {
         for (int I = 0; I < Count; ++I) Threads_.emplace_back(&TFrameWorkers::Work, this);
     } catch (...) {
@@ -42,6 +43,22 @@ void TFrameWorkers::Stop() {
         if (T.joinable()) T.join();
 }
 
+QImage TFrameWorkers::Copy(const QImage& Drawn) {
+    QImage Out;
+    {
+        const std::lock_guard Lock(Mutex_);
+        if (!Spare_.empty()) {
+            Out = std::move(Spare_.back());
+            Spare_.pop_back();
+        }
+    }
+    // Into a picture handed back before (unless someone still holds it): no memory is taken or given back
+    // for each frame, and the renderer keeps its own picture to draw the next one in.
+    if (Out.size() != Drawn.size() || Out.format() != Drawn.format()) return Drawn.copy();
+    std::memcpy(Out.bits(), Drawn.constBits(), static_cast<size_t>(Drawn.sizeInBytes()));
+    return Out;
+}
+
 void TFrameWorkers::Work() {
     TStageRenderer Renderer(Timeline_, Artwork_, Width_, Height_, Background_);
     const auto Size = static_cast<int64_t>(Slots_.size());
@@ -60,7 +77,7 @@ void TFrameWorkers::Work() {
             // Whether it changed is asked of the frame before, which another worker may be drawing.
             const double T = Clock_.ShowTime(Frame);
             Out.Changed = Frame == 0 || !Renderer.SameStage(Clock_.ShowTime(Frame - 1), T);
-            if (Out.Changed) Out.Picture = Renderer.Frame(T);
+            if (Out.Changed) Out.Picture = Copy(Renderer.Frame(T));
         } catch (...) {
             {
                 const std::lock_guard Lock(Mutex_);
@@ -93,6 +110,10 @@ TFrameWorkers::TFrame TFrameWorkers::Next() {
         ++NextToHand_;
     }
     Taken_.notify_all();
-    if (Got.Changed) Last_ = std::move(Got.Picture);
+    if (Got.Changed) {
+        std::swap(Last_, Got.Picture);
+        const std::lock_guard Lock(Mutex_);
+        if (!Got.Picture.isNull()) Spare_.push_back(std::move(Got.Picture));
+    }
     return {Last_, Got.Changed};
 }

@@ -41,6 +41,7 @@ class TFrameWorkers {
         bool Changed = true, Ready = false;
     };
     void Work();
+    QImage Copy(const QImage& Drawn);
     void Stop();
 
     const TShowTimeline& Timeline_;
@@ -55,5 +56,6 @@ class TFrameWorkers {
     bool Stop_ = false;
     std::exception_ptr Error_;
     QImage Last_;
+    std::vector<QImage> Spare_;  // pictures handed back, to be drawn into again
     std::vector<std::thread> Threads_;
 };

@@ -38,7 +38,7 @@ class TFileArtwork : public TSlideArtwork {
     static constexpr size_t DefaultKeptBytes = size_t{128} << 20;
 
     // Slides[i] lists the pictures of the slide exported as Slide i.
-    explicit TFileArtwork(std::vector<std::vector<TPicture>> Slides, size_t KeptPictures = 8,
+    explicit TFileArtwork(std::vector<std::vector<TPicture>> Slides, size_t KeptPictures = 6,
                           size_t KeptBytes = DefaultKeptBytes);
 
     QSize Size(int32_t Slide) override;
