@@ -173,10 +173,13 @@ QImage TFileArtwork::Decode(const TPicture& Picture) {
     } else {
         QImageReader Reader(QString::fromStdString(Picture.File));
         Reader.setAutoTransform(false);
-        const QSize Want = Picture.DrawingSize;
-        if (!Want.isEmpty() && Reader.size() != Want) {
+        // A photo drawn over a size keeps at most twice its pixels each way, the detail a moving photo's
+        // deepest zoom shows; a larger one is reduced to that as it is decoded.
+        const QSize Drawn = Picture.DrawingSize, Most = 2 * Picture.DrawingSize, Own = Reader.size();
+        if (!Drawn.isEmpty() &&
+            (!Own.isValid() || Own.width() > Most.width() || Own.height() > Most.height())) {
             try {
-                Image = DecodeAtSize(Picture.File, Want);
+                Image = DecodeAtSize(Picture.File, Most);
             } catch (const ESWFError& E) {
                 Report(E.what());
             }
@@ -187,6 +190,9 @@ QImage TFileArtwork::Decode(const TPicture& Picture) {
     if (!Image.isNull())
         Image = Image.convertToFormat(Image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                               : QImage::Format_RGB32);
+    // Drawn stretched over its size: the painter takes the picture's pixels per point of the slide.
+    if (!Image.isNull() && !IsDrawing(Picture.File) && !Picture.DrawingSize.isEmpty())
+        Image.setDevicePixelRatio(static_cast<double>(Image.width()) / Picture.DrawingSize.width());
     return Image;
 }
 

@@ -23,16 +23,17 @@ class TSlideArtwork {
 };
 
 // Slides made of picture files: photos (anything Qt or libvips reads) and EMF or WMF drawings, which are
-// drawn by the metafile canvas's picture output stretched over the size given. Each picture is decoded
-// once, at the size it is drawn at, however many threads ask for it at the same time; decoded pictures are
-// kept for the few slides drawn lately only (a number of pictures and of bytes), so memory does not grow
-// with the show.
+// drawn by the metafile canvas's picture output stretched over the size given. A photo given a size is drawn
+// stretched over it (a moving photo's larger copy over the stage): its image then has the device pixel ratio
+// of its pixels to that size, and holds at most twice that size's pixels each way, a larger photo being
+// reduced as it is decoded (JPEG shrunk as it loads). Each picture is decoded once, however many threads
+// ask for it at the same time; decoded pictures are kept for the few slides drawn lately only (a number of
+// pictures and of bytes), so memory does not grow with the show.
 class TFileArtwork : public TSlideArtwork {
   public:
     struct TPicture {
         std::string File;
-        // The size the picture is drawn at. A drawing is drawn over it; a photo of another size is reduced
-        // (or enlarged) to it as it is decoded. Empty: a photo's own size.
+        // The size it is drawn at: EMF and WMF always, photos when given.
         QSize DrawingSize;
     };
     static constexpr size_t DefaultKeptBytes = size_t{128} << 20;

@@ -79,7 +79,7 @@ TEST(SlideArtwork, ThreadsAskingForTheSamePicturesAtOnceHaveThemDecodedOnce) {
         for (size_t S = 0; S < 4; ++S) EXPECT_EQ(Seen[T][S].constBits(), Seen[0][S].constBits()) << T << S;
 }
 
-TEST(SlideArtwork, PhotosAreDecodedAtTheSizeTheyAreDrawnAt) {
+TEST(SlideArtwork, PhotosAreDecodedWithAtMostTwiceThePixelsOfTheSizeTheyAreDrawnAt) {
     TTempPictures Files;
     const std::string Png = Files.Save("large", Halves(1200, 900));
     const std::string Jpeg = (Files.Folder() / "large.jpg").string();
@@ -87,22 +87,25 @@ TEST(SlideArtwork, PhotosAreDecodedAtTheSizeTheyAreDrawnAt) {
     const std::string Small = Files.Save("small", Halves(40, 30));
     struct Case {
         std::string File;
-        QSize Drawn, Made;
+        QSize Drawn, Pixels;
     } Cases[] = {
-        {Png, {320, 240}, {320, 240}},    // decoded whole once and reduced
-        {Jpeg, {320, 240}, {320, 240}},   // shrunk as it loads
-        {Jpeg, {300, 300}, {300, 300}},   // stretched over another shape
-        {Small, {80, 60}, {80, 60}},      // enlarged
+        {Png, {320, 240}, {640, 480}},    // decoded whole once and reduced
+        {Jpeg, {320, 240}, {640, 480}},   // shrunk as it loads
+        {Jpeg, {300, 300}, {600, 600}},   // stretched over another shape
+        {Png, {600, 450}, {1200, 900}},   // twice: as it is
+        {Small, {80, 60}, {40, 30}},      // smaller: as it is, stretched when drawn
         {Png, {}, {1200, 900}},           // its own size
         {Png, {1200, 900}, {1200, 900}},  // its own size, named
     };
     for (const Case& C : Cases) {
         TFileArtwork Artwork(OnePerSlide({C.File}, C.Drawn));
-        EXPECT_EQ(Artwork.Size(0), C.Made) << C.File;
+        const QSize Drawn = C.Drawn.isEmpty() ? C.Pixels : C.Drawn;
+        EXPECT_EQ(Artwork.Size(0), Drawn) << C.File;
         const std::vector<QImage> Got = Artwork.Pictures(0);
         ASSERT_EQ(Got.size(), 1u) << C.File;
-        ASSERT_EQ(Got[0].size(), C.Made) << C.File;
-        const int W = C.Made.width(), H = C.Made.height();
+        ASSERT_EQ(Got[0].size(), C.Pixels) << C.File << " drawn at " << C.Drawn.width();
+        EXPECT_EQ(Got[0].deviceIndependentSize(), QSizeF(Drawn)) << C.File << " drawn at " << C.Drawn.width();
+        const int W = C.Pixels.width(), H = C.Pixels.height();
         EXPECT_TRUE(Near(PixelAt(Got[0], W / 8, H / 2), Red, 6)) << C.File;
         EXPECT_TRUE(Near(PixelAt(Got[0], W - W / 8, H / 2), Blue, 6)) << C.File;
         EXPECT_TRUE(Artwork.Problems().empty()) << C.File;
