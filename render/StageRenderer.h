@@ -20,6 +20,8 @@ class TStageRenderer {
 
     // The stage at show time T (ms); Changed tells whether it differs from the frame returned before.
     const QImage& Frame(double T, bool* Changed = nullptr);
+    // Whether the stage looks the same at show times A and B: the same slides seen, in the same states.
+    bool SameStage(double A, double B) { return StateAt(A) == StateAt(B); }
     int Width() const { return Width_; }
     int Height() const { return Height_; }
 

@@ -118,6 +118,8 @@ TVideoEncoder::TVideoEncoder(const std::string& FileName, const TVideoFormat& Fo
     S.Video->color_primaries = AVCOL_PRI_BT709;
     S.Video->color_trc = AVCOL_TRC_BT709;
     if (S.Output->oformat->flags & AVFMT_GLOBALHEADER) S.Video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The encoder's own threads, as many as it sees fit for the processors (the libraries' default is one).
+    S.Video->thread_count = 0;
     AVDictionary* VideoOptions = nullptr;
     av_dict_set(&VideoOptions, "preset", "veryfast", 0);
     av_dict_set(&VideoOptions, "crf", "20", 0);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FrameWorkers.h"
 #include "MusicMixer.h"
-#include "StageRenderer.h"
 #include "Stream.h"
 
 TVideoFormat CheckVideoFormat(int Width, int Height, int FramesPerSecond, std::vector<std::string>& Notes) {
@@ -67,15 +67,16 @@ TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Asked, cons
     const double VideoMs = static_cast<double>(Clock.FrameCount()) * Clock.FrameDuration();
     const int64_t TotalSamples = SampleAt(VideoMs);
     TMusicMixer Mixer(std::move(Placements), Rate, TotalSamples, SampleAt(MusicFadeSeconds * 1000));
-    TStageRenderer Renderer(Show.Timeline, Show.Artwork, Format.Width, Format.Height, Show.Background);
     TVideoEncoder Encoder(FileName, Format);
+    // The frames are drawn ahead on worker threads while this one hands them to the encoder in turn.
+    TFrameWorkers Frames(Show.Timeline, Show.Artwork, Format.Width, Format.Height, Show.Background, Clock,
+                         Show.Workers);
     std::vector<float> Block(2 * static_cast<size_t>(Encoder.SamplesPerBlock()));
 
     for (int64_t Frame = 0; Frame < Clock.FrameCount(); ++Frame) {
         if (Progress && !Progress(Frame, Clock.FrameCount())) throw EVideoCancelled();
-        bool Changed = true;
-        const QImage& Picture = Renderer.Frame(Clock.ShowTime(Frame), &Changed);
-        Encoder.AddFrame(Picture, Changed);
+        const TFrameWorkers::TFrame Drawn = Frames.Next();
+        Encoder.AddFrame(Drawn.Picture, Drawn.Changed);
         // The sound keeps up with the pictures: everything up to the end of this frame.
         if (Format.Sound) {
             const int64_t Until = std::min(TotalSamples, SampleAt((Frame + 1) * Clock.FrameDuration()));

@@ -1,6 +1,6 @@
-// A show as a video file: the video's format checked, each frame drawn by the renderer at its show time and
-// handed to the encoder with the mixed music of that stretch of time, the progress reported with the frame
-// count, and the file put in place only when it is whole.
+// A show as a video file: the video's format checked, each frame drawn by the renderer at its show time (on
+// worker threads, a few frames ahead) and handed to the encoder in turn with the mixed music of that stretch
+// of time, the progress reported with the frame count, and the file put in place only when it is whole.
 #pragma once
 
 #include <QColor>
@@ -32,6 +32,8 @@ struct TVideoShow {
     std::vector<std::string> SoundFiles;  // by the number of each sound's export name
     // How long one round of the show lasts (ms); below 0, until the timeline's end.
     double Length = -1;
+    // The threads that draw the frames; below 1, one for each processor.
+    int Workers = 0;
 };
 
 // Done and total frames; false stops the export.

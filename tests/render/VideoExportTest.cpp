@@ -264,6 +264,51 @@ TEST_F(VideoExportTest, CancelledOrFailedExportsLeaveNothingBehind) {
     EXPECT_THROW(ExportVideo(Video(), Format, PathOf("missing-folder/show.mp4")), ESWFError);
 }
 
+TEST_F(VideoExportTest, OneWorkerOrSeveralMakeTheSameVideo) {
+    TVideoFormat Format;
+    Format.Width = 320, Format.Height = 240, Format.FramesPerSecond = 25;
+    std::vector<std::string> Pixels;
+    for (const int Workers : {1, 2, 3}) {
+        TVideoShow Shown = Video();
+        Shown.Workers = Workers;
+        const std::string File = PathOf("workers" + std::to_string(Workers) + ".mp4");
+        const TVideoResult R = ExportVideo(Shown, Format, File);
+        EXPECT_EQ(R.Frames, 150) << Workers;
+        const std::string Probe = OutputOf(
+            "ffprobe -v error -count_frames -select_streams v -show_entries "
+            "stream=nb_read_frames:format=duration "
+            "-of default=nw=1 " +
+            Quoted(File));
+        EXPECT_NE(Probe.find("nb_read_frames=150"), std::string::npos) << Workers << "\n" << Probe;
+        EXPECT_NE(Probe.find("duration=6.0"), std::string::npos) << Workers << "\n" << Probe;
+        Pixels.push_back(
+            OutputOf("ffmpeg -nostdin -v error -i " + Quoted(File) + " -f rawvideo -pix_fmt yuv420p -"));
+        EXPECT_EQ(Pixels.back().size(), 150u * 320 * 240 * 3 / 2) << Workers;
+    }
+    EXPECT_TRUE(Pixels[1] == Pixels[0]);
+    EXPECT_TRUE(Pixels[2] == Pixels[0]);
+}
+
+TEST_F(VideoExportTest, CancellingAtAnyFrameWithAnyWorkersLeavesNothing) {
+    TVideoFormat Format;
+    Format.Width = 160, Format.Height = 120, Format.FramesPerSecond = 25;
+    for (const int Workers : {1, 2})
+        for (const int64_t At : {0, 1, 75, 149}) {
+            TVideoShow Shown = Video();
+            Shown.Workers = Workers;
+            int64_t Last = -1;
+            EXPECT_THROW(ExportVideo(Shown, Format, PathOf("cancelled.mp4"),
+                                     [&](int64_t Frame, int64_t) {
+                                         Last = Frame;
+                                         return Frame < At;
+                                     }),
+                         EVideoCancelled)
+                << Workers << " workers, frame " << At;
+            EXPECT_EQ(Last, At);
+            EXPECT_TRUE(Leftovers().empty()) << Workers << " workers, frame " << At;
+        }
+}
+
 TEST(VideoFormat, SizesAndFrameRatesAreCheckedWithMessages) {
     struct Case {
         int W, H, Fps;

@@ -1,0 +1,119 @@
+#include "FrameWorkers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "StageRenderer.h"
+
+int TFrameWorkers::Processors() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+TFrameWorkers::TFrameWorkers(const TShowTimeline& Timeline, TSlideArtwork& Artwork, int Width, int Height,
+                             QColor Background, const TVideoClock& Clock, int Workers)
+    : Timeline_(Timeline),
+      Artwork_(Artwork),
+      Width_(Width),
+      Height_(Height),
+      Background_(Background),
+      Clock_(Clock) {
+    const int Count = Workers > 0 ? Workers : Processors();
+    // A frame in hand for each worker and two more keep every one busy while the encoder takes them in turn.
+    Slots_.resize(static_cast<size_t>(Count) + 2);
+    try {
+        for (int I = 0; I < Count; ++I) Threads_.emplace_back(&TFrameWorkers::Work, this);
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+TFrameWorkers::~TFrameWorkers() {
+    Stop();
+}
+
+void TFrameWorkers::Stop() {
+    {
+        const std::lock_guard Lock(Mutex_);
+        Stop_ = true;
+    }
+    Taken_.notify_all();
+    for (std::thread& T : Threads_)
+        if (T.joinable()) T.join();
+}
+
+QImage TFrameWorkers::Copy(const QImage& Drawn) {
+    QImage Out;
+    {
+        const std::lock_guard Lock(Mutex_);
+        if (!Spare_.empty()) {
+            Out = std::move(Spare_.back());
+            Spare_.pop_back();
+        }
+    }
+    // Into a picture handed back before (unless someone still holds it): no memory is taken or given back
+    // for each frame, and the renderer keeps its own picture to draw the next one in.
+    if (Out.size() != Drawn.size() || Out.format() != Drawn.format()) return Drawn.copy();
+    std::memcpy(Out.bits(), Drawn.constBits(), static_cast<size_t>(Drawn.sizeInBytes()));
+    return Out;
+}
+
+void TFrameWorkers::Work() {
+    TStageRenderer Renderer(Timeline_, Artwork_, Width_, Height_, Background_);
+    const auto Size = static_cast<int64_t>(Slots_.size());
+    while (true) {
+        int64_t Frame;
+        {
+            std::unique_lock Lock(Mutex_);
+            Taken_.wait(Lock, [&] {
+                return Stop_ || NextToDraw_ >= Clock_.FrameCount() || NextToDraw_ < NextToHand_ + Size;
+            });
+            if (Stop_ || NextToDraw_ >= Clock_.FrameCount()) return;
+            Frame = NextToDraw_++;
+        }
+        TSlot Out;
+        try {
+            // Whether it changed is asked of the frame before, which another worker may be drawing.
+            const double T = Clock_.ShowTime(Frame);
+            Out.Changed = Frame == 0 || !Renderer.SameStage(Clock_.ShowTime(Frame - 1), T);
+            if (Out.Changed) Out.Picture = Copy(Renderer.Frame(T));
+        } catch (...) {
+            {
+                const std::lock_guard Lock(Mutex_);
+                if (!Error_) Error_ = std::current_exception();
+                Stop_ = true;
+            }
+            Drawn_.notify_all();
+            Taken_.notify_all();
+            return;
+        }
+        Out.Ready = true;
+        {
+            const std::lock_guard Lock(Mutex_);
+            Slots_[static_cast<size_t>(Frame % Size)] = std::move(Out);
+        }
+        Drawn_.notify_all();
+    }
+}
+
+TFrameWorkers::TFrame TFrameWorkers::Next() {
+    TSlot Got;
+    {
+        std::unique_lock Lock(Mutex_);
+        if (NextToHand_ >= Clock_.FrameCount()) throw std::logic_error("no frame after the last one");
+        TSlot& Slot = Slots_[static_cast<size_t>(NextToHand_ % static_cast<int64_t>(Slots_.size()))];
+        Drawn_.wait(Lock, [&] { return Slot.Ready || Error_; });
+        if (Error_) std::rethrow_exception(Error_);
+        Got = std::move(Slot);
+        Slot = TSlot();
+        ++NextToHand_;
+    }
+    Taken_.notify_all();
+    if (Got.Changed) {
+        std::swap(Last_, Got.Picture);
+        const std::lock_guard Lock(Mutex_);
+        if (!Got.Picture.isNull()) Spare_.push_back(std::move(Got.Picture));
+    }
+    return {Last_, Got.Changed};
+}
