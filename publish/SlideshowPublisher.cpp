@@ -31,44 +31,12 @@ int32_t ClampedMilliseconds(int64_t Value) {
     return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
 }
 
-bool ParseInt(std::string_view Text, int64_t& Value) {
-    if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
-    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
-}
-
-std::string TrimBlanks(const std::string& Text) {
-    const size_t First = Text.find_first_not_of(' ');
-    if (First == std::string::npos) return "";
-    return Text.substr(First, Text.find_last_not_of(' ') - First + 1);
-}
-
 // "image3.jpg" -> "image3-txt.jpg", in the same folder.
 std::string TextCopyName(const std::string& File) {
     return fs::path(File).replace_extension().string() + "-txt.jpg";
 }
 
 }  // namespace
-
-int32_t ParseMusicLength(const std::string& Text) {
-    const size_t Colon = Text.find(':');
-    if (Colon == std::string::npos) return 0;
-    int64_t Minutes = 0, Seconds = 0;
-    if (!ParseInt(std::string_view(Text).substr(0, Colon), Minutes) ||
-        !ParseInt(std::string_view(Text).substr(Colon + 1), Seconds))
-        return 0;
-    // Whatever does not fit the script's 32-bit milliseconds is no length.
-    if (std::abs(Minutes) > 35791 || std::abs(Seconds) > 2147483) return 0;
-    const int64_t Ms = Minutes * 60000 + Seconds * 1000;
-    return Ms > std::numeric_limits<int32_t>::max() || Ms < std::numeric_limits<int32_t>::min()
-               ? 0
-               : static_cast<int32_t>(Ms);
-}
-
-std::string MusicLengthOfCaption(const std::string& FileCaption) {
-    const size_t Pair = FileCaption.find("  ");
-    return TrimBlanks(FileCaption.substr(0, Pair == std::string::npos ? 1 : Pair + 2));
-}
 
 TSlideshowPublisher::TSlideshowPublisher(const TEntryList& SlideList, const TEntryList& MusicList,
                                          TSlideshowOptions Options, TPublishEnvironment Environment,
@@ -188,7 +156,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     }
     const size_t Count = Strip.size();
     // The last photo stands three places from the end, before its empty transition and the placeholder.
-    Engine->EndDuration = ClampedMilliseconds(int64_t{Strip[Count - 3]->Duration} * 1000);
+    Engine->EndDuration = ClampedMilliseconds(Strip[Count - 3]->Milliseconds());
     Engine->SyncToTime = false;
 
     Report(Status_, 0);
@@ -198,7 +166,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     SlidePictures_.push_back({Strip.front()->FileName});
     const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
     TSSObject* Previous = nullptr;
-    int32_t Time = 0;  // seconds
+    int64_t Time = 0;  // milliseconds
     for (size_t i = 0; i < Count; ++i) {
         const TSlideImageData& Tile = *Strip[i];
         if (Tile.IsPhoto()) {
@@ -215,23 +183,22 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
                 // The first photo is placed at the start; its duration in seconds only marks the action, the
                 // display lasts until the next transition begins at Time.
                 Slide->AddAction(0, 1, 0, Tile.Duration, 0, 0)->AddFixedPosition(0, 0);
-                Time = Tile.Duration;
+                Time = Tile.Milliseconds();
             } else {
                 const TSlideImageData& Before = *Strip[i - 1];
                 const std::string Effect = Before.IsTransition() ? Before.FileName : "";
-                ApplyTransition(Effect, Catalogue, O.Width, O.Height, Layer, *Previous, *Slide, Time,
-                                Before.Duration);
+                ApplyTransitionAt(Effect, Catalogue, O.Width, O.Height, Layer, *Previous, *Slide, Time,
+                                  Before.Duration);
                 ++Layer;
-                const int64_t Next =
-                    int64_t{Time} + (IsNoTransition(Effect) ? 0 : Before.Duration) + Tile.Duration;
-                Time =
-                    static_cast<int32_t>(std::clamp<int64_t>(Next, 0, std::numeric_limits<int32_t>::max()));
+                const int64_t Next = Time + (IsNoTransition(Effect) ? 0 : int64_t{Before.Duration} * 1000) +
+                                     Tile.Milliseconds();
+                Time = std::clamp<int64_t>(Next, 0, std::numeric_limits<int32_t>::max());
             }
             Previous = Slide;
         }
         Report(Status_, static_cast<int>(i * 100 / Count));
     }
-    ShowSeconds_ = Time;
+    ShowMs_ = Time;
     AddMusic(*Engine);
     return Engine;
 }
@@ -439,15 +406,16 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
             }
             TFileArtwork Artwork(std::move(Pictures));
             const int Every = Format.FramesPerSecond;  // a report for each second of video
-            const TVideoResult Made = ExportVideo(
-                {Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_, ShowSeconds_ * 1000.0},
-                Format, Staged, [&](int64_t Frame, int64_t Frames) {
-                    if (Frame % Every == 0 || Frame == Frames)
-                        Report(std::string(publishtext::GeneratingVideo) + " (frame " +
-                                   std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
-                               static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
-                    return true;
-                });
+            const TVideoResult Made =
+                ExportVideo({Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_,
+                             static_cast<double>(ShowMs_)},
+                            Format, Staged, [&](int64_t Frame, int64_t Frames) {
+                                if (Frame % Every == 0 || Frame == Frames)
+                                    Report(std::string(publishtext::GeneratingVideo) + " (frame " +
+                                               std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
+                                           static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
+                                return true;
+                            });
             Notes.insert(Notes.end(), Made.Warnings.begin(), Made.Warnings.end());
             Outputs.Commit();
         } catch (const ESWFError& E) {

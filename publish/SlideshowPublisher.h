@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MusicPlan.h"
 #include "Project.h"
 #include "PublishFiles.h"
 #include "SlideShowEngine.h"
@@ -140,7 +141,7 @@ class TSlideshowPublisher {
     TSSSoundList VideoSounds_;
     // The show's length as the strip adds it up: the video lasts this long, not the few milliseconds more
     // the first photo's action may reach.
-    int32_t ShowSeconds_ = 0;
+    int64_t ShowMs_ = 0;
 };
 
 // Progress messages of a run.
@@ -156,10 +157,3 @@ inline constexpr const char* CopySnippet =
     "Please copy and paste the following HTML code to <body>...</body> of HTML page:";
 inline constexpr const char* EmptyShow = "This slideshow is empty. Please add some photos and try again";
 }  // namespace publishtext
-
-// A music length "m:ss" as milliseconds: minutes before the first ":", seconds after it; 0 for any text
-// that does not convert.
-int32_t ParseMusicLength(const std::string& Text);
-
-// The length text at the start of a music entry's caption: up to the first two consecutive blanks, trimmed.
-std::string MusicLengthOfCaption(const std::string& FileCaption);
