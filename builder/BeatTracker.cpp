@@ -56,6 +56,34 @@ double Nearest(const std::vector<double>& Sorted, double T) {
     return Best;
 }
 
+// The tracker's beats on one grid: those it gave before it had locked on (no gap to a neighbour a whole
+// number of beats long) dropped, the beats it missed put back, and the grid drawn back to the start.
+std::vector<double> Regular(const std::vector<double>& Beats) {
+    std::vector<double> Gaps;
+    for (size_t I = 1; I < Beats.size(); ++I) Gaps.push_back(Beats[I] - Beats[I - 1]);
+    const double Period = Median(Gaps);
+    const auto Whole = [&](double Gap) {
+        const double K = std::round(Gap / Period);
+        return K >= 1 && std::abs(Gap - K * Period) <= Period * 0.12;
+    };
+    std::vector<double> Kept;
+    for (size_t I = 0; I < Beats.size(); ++I)
+        if ((I > 0 && Whole(Gaps[I - 1])) || (I < Gaps.size() && Whole(Gaps[I]))) Kept.push_back(Beats[I]);
+    if (Kept.empty()) return Beats;
+    std::vector<double> Grid;
+    for (double T = Kept.front() - Period; T >= 0; T -= Period) Grid.insert(Grid.begin(), T);
+    for (size_t I = 0; I < Kept.size(); ++I) {
+        if (I > 0) {
+            const double Gap = Kept[I] - Kept[I - 1];
+            const auto Missing = static_cast<int>(std::round(Gap / Period)) - 1;
+            if (Whole(Gap))
+                for (int K = 1; K <= Missing; ++K) Grid.push_back(Kept[I - 1] + Gap * K / (Missing + 1));
+        }
+        Grid.push_back(Kept[I]);
+    }
+    return Grid;
+}
+
 }  // namespace
 
 TBeats FindBeats(const std::string& FileName) {
@@ -75,7 +103,7 @@ TBeats FindBeats(const std::string& FileName) {
     TBeats Result;
     if (IsSteady(Beats)) {
         Result.Steady = true;
-        for (const double B : Beats) {
+        for (const double B : Regular(Beats)) {
             const double Note = Nearest(Onsets, B);
             Result.Times.push_back(std::abs(Note - B) <= SnapMs ? Note : B);
         }

@@ -84,10 +84,18 @@ TTimingResult TimeToBeats(const TShowTiming& Show, const std::vector<double>& Be
     // Photo k is whole from beat Every x k (the first from the start) until the next one's transition.
     std::vector<int64_t> Whole;
     for (size_t K = 0; K <= Count; ++K) Whole.push_back(K == 0 ? 0 : std::llround(Beat(size_t(Every) * K)));
+    // A photo a beat's jitter short of the shortest time gets that time; the next one starts from where the
+    // show then stands, so nothing adds up.
+    constexpr int64_t Jitter = 50;
+    const int64_t Shortest = valueranges::Duration.Min * 1000;
     std::vector<int32_t> Timed;
+    int64_t Now = 0;
     for (size_t K = 0; K < Count; ++K) {
         const int64_t Next = K + 1 < Count ? Whole[K + 1] - Show.TransitionMs[K + 1] : Whole[K + 1];
-        Timed.push_back(static_cast<int32_t>(std::clamp<int64_t>(Next - Whole[K], INT32_MIN, INT32_MAX)));
+        int64_t Ms = Next - Now;
+        if (Ms < Shortest && Ms >= Shortest - Jitter) Ms = Shortest;
+        Timed.push_back(static_cast<int32_t>(std::clamp<int64_t>(Ms, INT32_MIN, INT32_MAX)));
+        Now += Ms + (K + 1 < Count ? Show.TransitionMs[K + 1] : 0);
     }
     return Checked(std::move(Timed), fittext::BeatsTooFast, fittext::BeatsTooSlow);
 }
