@@ -22,8 +22,12 @@ TMusicTimingResult Apply(TProject& Project, const TTimingResult& Timing, std::ve
 }  // namespace
 
 std::vector<TMusicPlay> PlanProjectMusic(const TProject& Project, std::vector<std::string>* Skipped) {
+    return PlanMusic(MeasureSongs(Project.MusicList(), Skipped), ReadMusicCrossfade(Project.OptionsSource()));
+}
+
+std::vector<TMusicSong> MeasureSongs(const TEntryList& Line, std::vector<std::string>* Skipped) {
     std::vector<TMusicSong> Songs;
-    for (const auto& Music : Project.MusicList()) {
+    for (const auto& Music : Line) {
         TMusicSong Song;
         std::string Problem;
         const double Seconds = MusicSeconds(Music->OriginalFile, &Problem);
@@ -35,7 +39,7 @@ std::vector<TMusicPlay> PlanProjectMusic(const TProject& Project, std::vector<st
         }
         Songs.push_back(Song);
     }
-    return PlanMusic(Songs, ReadMusicCrossfade(Project.OptionsSource()));
+    return Songs;
 }
 
 TMusicTimingResult FitShowToMusic(TProject& Project) {

@@ -16,6 +16,9 @@ struct TMusicTimingResult {
     std::vector<std::string> Skipped;
 };
 
+// Each song of a music line measured; one that cannot be decoded gets no length and is named in Skipped.
+std::vector<TMusicSong> MeasureSongs(const TEntryList& Music, std::vector<std::string>* Skipped = nullptr);
+
 // The music line as it plays in the show, with the songs that cannot be decoded left out and named in
 // Skipped.
 std::vector<TMusicPlay> PlanProjectMusic(const TProject& Project,

@@ -16,6 +16,7 @@
 #include "Executable.h"
 #include "FlashSprite.h"
 #include "HtmlPage.h"
+#include "MusicTiming.h"
 #include "PublishFiles.h"
 #include "TextPlaces.h"
 #include "TransitionCatalogueFile.h"
@@ -82,6 +83,7 @@ void TSlideshowPublisher::ReadOptions() {
     O.ExtFile = M.ExtFile;
     O.PreloaderName = M.PreloaderName;
     O.WebPlayer = ReadWebPlayer(TIniFile(Environment_.SettingsFile));
+    O.MusicCrossfade = ReadMusicCrossfade(Ini);
 }
 
 void TSlideshowPublisher::CheckOutput() const {
@@ -129,6 +131,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     SlidePictures_.clear();
     SoundFiles_.clear();
     VideoSounds_.clear();
+    MusicNotes_.clear();
     const TSlideshowOptions& O = Options_;
     auto Engine = std::make_unique<TSlideShowEngine>(O.Width, O.Height, static_cast<uint8_t>(O.FrameRate));
     Engine->SetBackgroundColor(O.BackgroundColor);
@@ -204,6 +207,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
 }
 
 void TSlideshowPublisher::AddMusic(TSlideShowEngine& Engine) {
+    if (Options_.MusicCrossfade) return AddCrossfadingMusic(Engine);
     int64_t Time = 0;  // milliseconds
     for (const auto& Music : MusicList_) {
         const std::string Length = MusicLengthOfCaption(Music->FileCaption);
@@ -222,6 +226,26 @@ void TSlideshowPublisher::AddMusic(TSlideShowEngine& Engine) {
             SoundFiles_.push_back(Music->OriginalFile);
             Time += Ms;
         }
+        Report(publishtext::AddingMusic, Percent_);
+    }
+}
+
+void TSlideshowPublisher::AddCrossfadingMusic(TSlideShowEngine& Engine) {
+    for (const TMusicPlay& Play :
+         PlanMusic(MeasureSongs(MusicList_, &MusicNotes_), Options_.MusicCrossfade)) {
+        const TSlideImageData& Music = *MusicList_[Play.Song];
+        TSSSound* Sound = nullptr;
+        if (Options_.PublishType == ptVideo) {
+            VideoSounds_.push_back(std::make_unique<TSSSound>());
+            Sound = VideoSounds_.back().get();
+            Sound->Index = static_cast<int32_t>(SoundFiles_.size());
+        } else {
+            Sound = Engine.AddSound(Music.OriginalFile);
+        }
+        TSSSoundAction* Action = Sound->AddAction(ClampedMilliseconds(Play.Start), Play.Length);
+        if (Play.FadeIn > 0) Action->Attributes += " fadein=\"" + std::to_string(Play.FadeIn) + "\"";
+        if (Play.FadeOut > 0) Action->Attributes += " fadeout=\"" + std::to_string(Play.FadeOut) + "\"";
+        SoundFiles_.push_back(Music.OriginalFile);
         Report(publishtext::AddingMusic, Percent_);
     }
 }
@@ -246,6 +270,7 @@ TPublishResult TSlideshowPublisher::Publish() {
                 Engine->SaveToFile(MovieFile);
             }
             Result = StageResults(MovieFile, Outputs);
+            Result.Warnings = MusicNotes_;
             Outputs.Commit();
         } catch (const ESWFError& E) {
             throw ESWFError(Outputs.NamedByTargets(E.what()));
@@ -416,6 +441,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
                                            static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
                                 return true;
                             });
+            Notes.insert(Notes.end(), MusicNotes_.begin(), MusicNotes_.end());
             Notes.insert(Notes.end(), Made.Warnings.begin(), Made.Warnings.end());
             Outputs.Commit();
         } catch (const ESWFError& E) {

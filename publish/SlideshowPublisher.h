@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct TSlideshowOptions {
     int32_t VideoWidth = 0;
     int32_t VideoHeight = 0;
     int32_t VideoFrameRate = 0;
+    // [Options] "MusicCrossfade" (ms): the songs crossfade; without it they follow end to end as before.
+    std::optional<int32_t> MusicCrossfade;
 };
 
 // Where publishing finds what comes with the application, and where it remembers the output folder.
@@ -119,6 +122,8 @@ class TSlideshowPublisher {
     std::unique_ptr<TSlideShowEngine> BuildShow(TStagedFiles& Outputs);
     std::string PhotoWithTexts(const TSlideImageData& Photo, TStagedFiles& Outputs);
     void AddMusic(TSlideShowEngine& Engine);
+    // With a crossfade: each song as long as it decodes to, overlapping the one before.
+    void AddCrossfadingMusic(TSlideShowEngine& Engine);
     // The movie is staged as MovieFile; stages the extra output of the publish type.
     TPublishResult StageResults(const std::string& MovieFile, TStagedFiles& Outputs);
     void RememberOutputFolder(TPublishResult& Result);
@@ -139,6 +144,7 @@ class TSlideshowPublisher {
     std::vector<std::vector<std::string>> SlidePictures_;
     std::vector<std::string> SoundFiles_;
     TSSSoundList VideoSounds_;
+    std::vector<std::string> MusicNotes_;  // songs that cannot be decoded, left out
     // The show's length as the strip adds it up: the video lasts this long, not the few milliseconds more
     // the first photo's action may reach.
     int64_t ShowMs_ = 0;
