@@ -240,7 +240,8 @@ void TSlideshowPublisher::AddCrossfadingMusic(TSlideShowEngine& Engine) {
             Sound = VideoSounds_.back().get();
             Sound->Index = static_cast<int32_t>(SoundFiles_.size());
         } else {
-            Sound = Engine.AddSound(Music.OriginalFile);
+            // The player plays each sound at one volume: the fades are in the samples.
+            Sound = Engine.AddSound(Music.OriginalFile, {Play.FadeIn, Play.FadeOut, Play.Length});
         }
         TSSSoundAction* Action = Sound->AddAction(ClampedMilliseconds(Play.Start), Play.Length);
         if (Play.FadeIn > 0) Action->Attributes += " fadein=\"" + std::to_string(Play.FadeIn) + "\"";
