@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "SoundEnvelope.h"
-#include "Stream.h"
 #include "SoundFixtures.h"
+#include "Stream.h"
 
 namespace {
 
