@@ -15,6 +15,7 @@
 #include "SWFObject.h"
 #include "SWFTags.h"
 
+class TWaveReader;
 class TFlashCanvas;
 class TFlashExternalMovie;
 class TFlashFont;
@@ -116,6 +117,7 @@ class TFlashMovie : public TBasedSWFStream {
     // A cubic curve from P0 to P3 in four parts.
     TFlashShape* AddCubicBezier(TPoint P0, TPoint P1, TPoint P2, TPoint P3);
     TFlashSound* AddSound(const std::string& FileName);
+    TFlashSound* AddSound(const std::string& FileName, std::shared_ptr<const TWaveReader> Reader);
     // A font character of the description; DeviceFont false embeds
     // the outlines of the characters its texts use.
     TFlashFont* AddFont(const TLogFont& Font, bool DeviceFont);

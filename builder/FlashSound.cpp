@@ -10,6 +10,14 @@ TFlashSound::TFlashSound(TFlashMovie* Owner, const std::string& FileName) : File
     Data_ = std::make_unique<TSoundData>(*Reader_);
 }
 
+TFlashSound::TFlashSound(TFlashMovie* Owner, const std::string& FileName,
+                         std::shared_ptr<const TWaveReader> Reader)
+    : FileName_(FileName) {
+    Owner_ = Owner;
+    Reader_ = std::move(Reader);
+    Data_ = std::make_unique<TSoundData>(*Reader_);
+}
+
 TFlashSound::TFlashSound(const TFlashSound& Other) : TFlashIDObject(Other), TFlashStreamSound(Other) {
     *this = Other;
 }
@@ -69,6 +77,12 @@ void TFlashSound::FillStreamHead(TSWFSoundStreamHead2& Head, float FrameRate) {
 
 TFlashSound* TFlashMovie::AddSound(const std::string& FileName) {
     TFlashSound* Sound = RegisterCharacter(std::make_unique<TFlashSound>(this, FileName));
+    Sounds_.Add(Sound);
+    return Sound;
+}
+
+TFlashSound* TFlashMovie::AddSound(const std::string& FileName, std::shared_ptr<const TWaveReader> Reader) {
+    TFlashSound* Sound = RegisterCharacter(std::make_unique<TFlashSound>(this, FileName, std::move(Reader)));
     Sounds_.Add(Sound);
     return Sound;
 }

@@ -21,6 +21,8 @@ class TFlashSound : public TFlashIDObject, public TFlashStreamSound {
 
     // A file that does not exist (or an empty name) gives an empty sound, which is still written.
     explicit TFlashSound(TFlashMovie* Owner = nullptr, const std::string& FileName = "");
+    // The sound of Reader, made from FileName.
+    TFlashSound(TFlashMovie* Owner, const std::string& FileName, std::shared_ptr<const TWaveReader> Reader);
     // A copy shares the parsed file (it is never changed after loading) and has its own stream state.
     TFlashSound(const TFlashSound& Other);
     TFlashSound& operator=(const TFlashSound& Other);

@@ -26,7 +26,9 @@ bool KeptAsItIs(const TWaveReader& Reader) {
     return !Reader.IsEmpty() && IsMovieSoundRate(Reader.Format.SamplesPerSec);
 }
 
-TDecodedPCM Decode(const std::string& FileName) {
+}  // namespace
+
+TDecodedPCM DecodeMovieMusic(const std::string& FileName) {
     TMusicDecoder Decoder(FileName);
     TDecodedPCM PCM;
     PCM.SampleRate = MovieSoundRate(static_cast<uint32_t>(Decoder.SourceRate()));
@@ -42,8 +44,6 @@ TDecodedPCM Decode(const std::string& FileName) {
     }
     return PCM;
 }
-
-}  // namespace
 
 bool IsMovieSoundRate(uint32_t Rate) {
     return std::find(MovieRates.begin(), MovieRates.end(), Rate) != MovieRates.end();
@@ -63,7 +63,7 @@ std::shared_ptr<const TWaveReader> ReadMovieMusic(const std::string& FileName, s
         return Own;
     }
     try {
-        auto Decoded = std::make_shared<const TWaveReader>(FileName, Decode(FileName));
+        auto Decoded = std::make_shared<const TWaveReader>(FileName, DecodeMovieMusic(FileName));
         if (!Decoded->IsEmpty()) return Decoded;
         if (Problem) *Problem = "no sound that can be decoded";
     } catch (const ESWFError& E) {

@@ -20,5 +20,8 @@ uint32_t MovieSoundRate(uint32_t Rate);
 std::shared_ptr<const TWaveReader> ReadMovieMusic(const std::string& FileName,
                                                   std::string* Problem = nullptr);
 
+// The file decoded at the movie's rate for it, in at most two channels. Raises ESWFError naming the file.
+TDecodedPCM DecodeMovieMusic(const std::string& FileName);
+
 // How long the music plays, in seconds; 0, with the reason in Problem, when it gives no sound.
 double MusicSeconds(const std::string& FileName, std::string* Problem = nullptr);

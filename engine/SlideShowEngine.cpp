@@ -215,6 +215,17 @@ TSSObject* TSlideShowEngine::AddExternalMovieSlide(TFlashExternalMovie& Imported
     return Slide;
 }
 
+TSSSound* TSlideShowEngine::AddSound(const std::string& FileName, const TSoundEnvelope& Envelope) {
+    CheckIDsLeft();
+    auto Sound = std::make_unique<TSSSound>();
+    Sound->Index = static_cast<int32_t>(Sounds.size());
+    TSSSound* P = Sound.get();
+    Sounds.push_back(std::move(Sound));
+    TFlashSound* Character = Movie_->AddSound(FileName, ReadEnvelopedMusic(FileName, Envelope));
+    Movie_->ExportAssets("Sound" + std::to_string(P->Index), Character->CharacterID());
+    return P;
+}
+
 TSSSound* TSlideShowEngine::AddSound(const std::string& FileName) {
     CheckIDsLeft();
     auto Sound = std::make_unique<TSSSound>();

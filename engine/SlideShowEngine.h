@@ -9,6 +9,7 @@
 
 #include "FlashMovie.h"
 #include "SSObjects.h"
+#include "SoundEnvelope.h"
 #include "Stream.h"
 
 class TFlashExternalMovie;
@@ -75,6 +76,8 @@ class TSlideShowEngine {
     TSSObject* AddMetafileFileSlide(const std::string& FileName, int32_t W, int32_t H);
     TSSObject* AddExternalMovieSlide(TFlashExternalMovie& Imported, bool Fit);
     TSSSound* AddSound(const std::string& FileName);
+    // A song that crossfades: its samples carry the envelope (see SoundEnvelope.h).
+    TSSSound* AddSound(const std::string& FileName, const TSoundEnvelope& Envelope);
 
     // Builds the movie body: called once, after every slide, action and sound is in.
     void Compose();

@@ -371,13 +371,25 @@ void TProject::ApplyRandomTransitions() {
 }
 
 void TProject::ApplySlideDurationToAll(int32_t Seconds) {
+    ApplySlideMillisecondsToAll(
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{Seconds} * 1000, 0, INT32_MAX)));
+}
+
+void TProject::ApplySlideMillisecondsToAll(int32_t Ms) {
     bool Changed = false;
     for (auto& E : SlideList_)
         if (E->IsPhoto()) {
-            E->Duration = Seconds;
+            E->SetMilliseconds(Ms);
             Changed = true;
         }
     if (Changed) SetModified(true);
+}
+
+void TProject::SetPhotoTimes(const std::vector<int32_t>& Ms) {
+    size_t K = 0;
+    for (auto& E : SlideList_)
+        if (E->IsPhoto() && K < Ms.size()) E->SetMilliseconds(Ms[K++]);
+    if (K > 0) SetModified(true);
 }
 
 void TProject::ApplyTransDurationToAll(int32_t Seconds) {

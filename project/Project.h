@@ -2,6 +2,7 @@
 // the project file. Nothing here needs a window: what needs one goes through TProjectWindow.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@ struct TSlideImageData {
     bool Selected = false;
     int32_t SlideNo = 0;   // 1-based number of a photo, 0 otherwise
     int32_t Duration = 0;  // seconds
+    // photo: the display time in milliseconds when it is no whole number of seconds, else 0; Duration
+    // then holds it rounded, for readers that know only seconds
+    int32_t DurationMs = 0;
     std::string FileCaption;
     std::string Text;  // the placeholder's hint
     int32_t SlideIndex = 0;
@@ -58,6 +62,17 @@ struct TSlideImageData {
 
     bool IsPhoto() const { return SlideType == TSlideType::stSlide && !FileName.empty(); }
     bool IsTransition() const { return SlideType == TSlideType::stTransition; }
+    // The exact display time of a photo, or the time of a transition, in milliseconds.
+    int32_t Milliseconds() const {
+        return DurationMs > 0 ? DurationMs
+                              : static_cast<int32_t>(
+                                    std::clamp<int64_t>(int64_t{Duration} * 1000, INT32_MIN, INT32_MAX));
+    }
+    // Sets it: whole seconds go to Duration alone, as older projects hold them.
+    void SetMilliseconds(int32_t Ms) {
+        Duration = (Ms + 500) / 1000;
+        DurationMs = Ms % 1000 == 0 ? 0 : Ms;
+    }
 };
 
 using TEntryList = std::vector<std::unique_ptr<TSlideImageData>>;
@@ -217,6 +232,9 @@ class TProject {
     void ApplyTransitionToAll(const std::string& Glyph);
     void ApplyRandomTransitions();
     void ApplySlideDurationToAll(int32_t Seconds);
+    void ApplySlideMillisecondsToAll(int32_t Ms);
+    // Photo k of the strip gets Ms[k] (the photos beyond Ms keep theirs); marks the project modified.
+    void SetPhotoTimes(const std::vector<int32_t>& Ms);
     void ApplyTransDurationToAll(int32_t Seconds);
     void RotateSelected(int32_t Delta);
     void ReloadPhotos();
@@ -291,6 +309,8 @@ class TProject {
     // The "Duration" of a photo's section; one below 1 second or not a number is reported and replaced by
     // the duration a new photo gets, one above the property editor's range is reported and clamped to it.
     int32_t ReadPhotoDuration(const TIniFile& Ini, const std::string& Section, const std::string& Photo);
+    // The "DurationMs" of a photo's section when it is in range and goes with its "Duration"; else 0.
+    int32_t ReadPhotoMilliseconds(const TIniFile& Ini, const std::string& Section);
     // Tells of the "Duration" of the transition Section, above its range, when the strip kept it before
     // the photo at Index ("No Transition" lasts no time; the first photo has none before it).
     void ReportLongTransition(const TIniFile& Ini, const std::string& Section, int32_t Index);

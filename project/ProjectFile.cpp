@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "MotionKeys.h"
+#include "MusicPlan.h"
 #include "Project.h"
 #include "ProjectPaths.h"
 #include "Stream.h"
@@ -74,6 +75,8 @@ void TProject::WriteProject(TIniFile& Ini) const {
             Ini.WriteString(S, "Description", E.Description);
             Ini.WriteInteger(S, "SlideNo", E.SlideNo);
             Ini.WriteInteger(S, "Duration", E.Duration);
+            // only a time that is no whole number of seconds: older files stay as they were
+            if (E.DurationMs > 0) Ini.WriteInteger(S, "DurationMs", E.DurationMs);
             Ini.WriteInteger(S, "RotateAngle", E.RotateAngle);
             Ini.WriteBool(S, "IsSlide", E.SlideType == TSlideType::stSlide);
             Ini.WriteInteger(S, "TextCount", static_cast<int32_t>(E.TextDataList.size()));
@@ -120,6 +123,12 @@ TIniFile TProject::ProjectContent() const {
         for (const char* Key : TMovieOptions::Keys())
             if (Old.ValueExists(settings::Options, Key))
                 Ini.WriteString(settings::Options, Key, Old.ReadString(settings::Options, Key, ""));
+        // So is the music's crossfade: a project without one keeps its hard cuts.
+        if (Old.ValueExists(settings::Options, MusicCrossfadeKey))
+            Ini.WriteString(settings::Options, MusicCrossfadeKey,
+                            Old.ReadString(settings::Options, MusicCrossfadeKey, ""));
+        else
+            Ini.DeleteKey(settings::Options, MusicCrossfadeKey);
     }
     WriteProject(Ini);
     // Every project has its options section, even one saved from an empty settings file: that is how a
@@ -309,6 +318,7 @@ void TProject::ReadSlides(const TIniFile& Ini) {
             AppendPhoto(Copy, Original, Glyph, Duration, std::min(TransSeconds, valueranges::Duration.Max));
         if (TransSeconds > valueranges::Duration.Max) ReportLongTransition(Ini, GlyphSection, Index);
         TSlideImageData& E = *SlideList_[Index];
+        if (const int32_t Ms = ReadPhotoMilliseconds(Ini, S); Ms > 0) E.SetMilliseconds(Ms);
         E.RotateAngle = Angle;
         E.URL = Ini.ReadString(S, "URL", "");
         E.URLTarget = Ini.ReadString(S, "URLTarget", "_blank");
@@ -361,6 +371,17 @@ int32_t TProject::ReadPhotoDuration(const TIniFile& Ini, const std::string& Sect
                             std::to_string(Default) + " seconds.",
                         TMessageKind::Warning);
     return Default;
+}
+
+int32_t TProject::ReadPhotoMilliseconds(const TIniFile& Ini, const std::string& Section) {
+    const int32_t Ms = Ini.ReadInteger(Section, "DurationMs", 0);
+    // An exact time goes with the whole seconds written beside it; when they differ, a program that knows
+    // only seconds changed them, and its time wins. One out of range is dropped as damage.
+    const TValueRange Range = valueranges::Duration;
+    if (Ms < Range.Min * 1000 || Ms > Range.Max * 1000 ||
+        (Ms + 500) / 1000 != Ini.ReadInteger(Section, "Duration", 0))
+        return 0;
+    return Ms;
 }
 
 void TProject::ReportLongTransition(const TIniFile& Ini, const std::string& Section, int32_t Index) {

@@ -52,7 +52,7 @@ TPreviewShow::TPreviewShow(const TEntryList& Strip, const TEntryList& MusicList,
         std::make_unique<TShowTimeline>(Sink.Slides, Sink.Sounds, Times.EndDuration, TShowEnding{Loop, 0});
     SlidePictures_ = std::move(Sink.Pictures);
     SoundFiles_ = std::move(Sink.SoundFiles);
-    Length_ = Times.ShowSeconds * 1000.0;
+    Length_ = static_cast<double>(Times.ShowMs);
     // Slide 0 is the click area, which has no actions; photo k is slide k + 1.
     PhotoStarts_.assign(SlidePictures_.size() - 1, 0);
     for (const TTimelineSlide& Slide : Timeline_->Slides())

@@ -24,7 +24,7 @@ class TShowScheduleSink {
 };
 
 struct TShowTimes {
-    int32_t ShowSeconds = 0;  // the show's length as the strip adds it up
+    int64_t ShowMs = 0;       // the show's length as the strip adds it up
     int32_t EndDuration = 0;  // ms the last photo stands
 };
 

@@ -17,6 +17,7 @@
 #include "FlashSprite.h"
 #include "HtmlPage.h"
 #include "MovingPhotos.h"
+#include "MusicTiming.h"
 #include "PublishFiles.h"
 #include "ShowSchedule.h"
 #include "StartPicture.h"
@@ -35,16 +36,8 @@ namespace {
 // resolution.
 constexpr int32_t VideoCopyQuality = 90;
 
-bool ParseInt(std::string_view Text, int64_t& Value) {
-    if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
-    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
-}
-
-std::string TrimBlanks(const std::string& Text) {
-    const size_t First = Text.find_first_not_of(' ');
-    if (First == std::string::npos) return "";
-    return Text.substr(First, Text.find_last_not_of(' ') - First + 1);
+int32_t ClampedMilliseconds(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, std::numeric_limits<int32_t>::max()));
 }
 
 // "image3.jpg" -> "image3-txt.jpg", in the same folder.
@@ -53,26 +46,6 @@ std::string TextCopyName(const std::string& File) {
 }
 
 }  // namespace
-
-int32_t ParseMusicLength(const std::string& Text) {
-    const size_t Colon = Text.find(':');
-    if (Colon == std::string::npos) return 0;
-    int64_t Minutes = 0, Seconds = 0;
-    if (!ParseInt(std::string_view(Text).substr(0, Colon), Minutes) ||
-        !ParseInt(std::string_view(Text).substr(Colon + 1), Seconds))
-        return 0;
-    // Whatever does not fit the script's 32-bit milliseconds is no length.
-    if (std::abs(Minutes) > 35791 || std::abs(Seconds) > 2147483) return 0;
-    const int64_t Ms = Minutes * 60000 + Seconds * 1000;
-    return Ms > std::numeric_limits<int32_t>::max() || Ms < std::numeric_limits<int32_t>::min()
-               ? 0
-               : static_cast<int32_t>(Ms);
-}
-
-std::string MusicLengthOfCaption(const std::string& FileCaption) {
-    const size_t Pair = FileCaption.find("  ");
-    return TrimBlanks(FileCaption.substr(0, Pair == std::string::npos ? 1 : Pair + 2));
-}
 
 TSlideshowPublisher::TSlideshowPublisher(const TEntryList& SlideList, const TEntryList& MusicList,
                                          TSlideshowOptions Options, TPublishEnvironment Environment,
@@ -119,6 +92,7 @@ void TSlideshowPublisher::ReadOptions() {
     O.ExtFile = M.ExtFile;
     O.PreloaderName = M.PreloaderName;
     O.WebPlayer = ReadWebPlayer(TIniFile(Environment_.SettingsFile));
+    O.MusicCrossfade = ReadMusicCrossfade(Ini);
 }
 
 void TSlideshowPublisher::CheckOutput() const {
@@ -218,6 +192,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     SlidePictures_.clear();
     SoundFiles_.clear();
     VideoSounds_.clear();
+    MusicNotes_.clear();
     const TSlideshowOptions& O = Options_;
     auto Engine = std::make_unique<TSlideShowEngine>(O.Width, O.Height, static_cast<uint8_t>(O.FrameRate));
     Engine->SetBackgroundColor(O.BackgroundColor);
@@ -299,10 +274,36 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         std::string First_;
     } Sink(*this, *Engine, Outputs);
     const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
-    const TShowTimes Times = ScheduleShow(Strip, MusicList_, O.Width, O.Height, Catalogue, Sink);
+    // Crossfading songs play as long as they decode to, which the schedule's lengths from the captions
+    // do not know.
+    static const TEntryList NoMusic;
+    const TShowTimes Times =
+        ScheduleShow(Strip, O.MusicCrossfade ? NoMusic : MusicList_, O.Width, O.Height, Catalogue, Sink);
     Engine->EndDuration = Times.EndDuration;
-    ShowSeconds_ = Times.ShowSeconds;
+    ShowMs_ = Times.ShowMs;
+    if (O.MusicCrossfade) AddCrossfadingMusic(*Engine);
     return Engine;
+}
+
+void TSlideshowPublisher::AddCrossfadingMusic(TSlideShowEngine& Engine) {
+    for (const TMusicPlay& Play :
+         PlanMusic(MeasureSongs(MusicList_, &MusicNotes_), Options_.MusicCrossfade)) {
+        const TSlideImageData& Music = *MusicList_[Play.Song];
+        TSSSound* Sound = nullptr;
+        if (Options_.PublishType == ptVideo) {
+            VideoSounds_.push_back(std::make_unique<TSSSound>());
+            Sound = VideoSounds_.back().get();
+            Sound->Index = static_cast<int32_t>(SoundFiles_.size());
+        } else {
+            // The player plays each sound at one volume: the fades are in the samples.
+            Sound = Engine.AddSound(Music.OriginalFile, {Play.FadeIn, Play.FadeOut, Play.Length});
+        }
+        TSSSoundAction* Action = Sound->AddAction(ClampedMilliseconds(Play.Start), Play.Length);
+        if (Play.FadeIn > 0) Action->Attributes += " fadein=\"" + std::to_string(Play.FadeIn) + "\"";
+        if (Play.FadeOut > 0) Action->Attributes += " fadeout=\"" + std::to_string(Play.FadeOut) + "\"";
+        SoundFiles_.push_back(Music.OriginalFile);
+        Report(publishtext::AddingMusic, Percent_);
+    }
 }
 
 TPublishResult TSlideshowPublisher::Publish() {
@@ -331,6 +332,7 @@ TPublishResult TSlideshowPublisher::Publish() {
                 }
             }
             Result = StageResults(MovieFile, Outputs);
+            Result.Warnings = MusicNotes_;
             Outputs.Commit();
         } catch (const ESWFError& E) {
             throw ESWFError(Outputs.NamedByTargets(E.what()));
@@ -470,15 +472,17 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
             Engine.reset();  // the movie's pictures are not needed for the video
             TFileArtwork Artwork(SlidePictures_);
             const int Every = Format.FramesPerSecond;  // a report for each second of video
-            const TVideoResult Made = ExportVideo(
-                {Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_, ShowSeconds_ * 1000.0},
-                Format, Staged, [&](int64_t Frame, int64_t Frames) {
-                    if (Frame % Every == 0 || Frame == Frames)
-                        Report(std::string(publishtext::GeneratingVideo) + " (frame " +
-                                   std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
-                               static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
-                    return true;
-                });
+            const TVideoResult Made =
+                ExportVideo({Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_,
+                             static_cast<double>(ShowMs_)},
+                            Format, Staged, [&](int64_t Frame, int64_t Frames) {
+                                if (Frame % Every == 0 || Frame == Frames)
+                                    Report(std::string(publishtext::GeneratingVideo) + " (frame " +
+                                               std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
+                                           static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
+                                return true;
+                            });
+            Notes.insert(Notes.end(), MusicNotes_.begin(), MusicNotes_.end());
             Notes.insert(Notes.end(), Made.Warnings.begin(), Made.Warnings.end());
             Outputs.Commit();
         } catch (const ESWFError& E) {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MovingPhotos.h"
+#include "MusicPlan.h"
 #include "Project.h"
 #include "PublishFiles.h"
 #include "SlideArtwork.h"
@@ -60,6 +62,8 @@ struct TSlideshowOptions {
     int32_t VideoWidth = 0;
     int32_t VideoHeight = 0;
     int32_t VideoFrameRate = 0;
+    // [Options] "MusicCrossfade" (ms): the songs crossfade; without it they follow end to end as before.
+    std::optional<int32_t> MusicCrossfade;
 };
 
 // Where publishing finds what comes with the application, and where it remembers the output folder.
@@ -125,6 +129,8 @@ class TSlideshowPublisher {
     // scaled with it, drawn over the stage; its motion, whose times BuildShow sets.
     TSSObject* AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo, TStagedFiles& Outputs);
     TPictureTool& Pictures();
+    // With a crossfade: each song as long as it decodes to, overlapping the one before.
+    void AddCrossfadingMusic(TSlideShowEngine& Engine);
     // The movie is staged as MovieFile; stages the extra output of the publish type.
     TPublishResult StageResults(const std::string& MovieFile, TStagedFiles& Outputs);
     void RememberOutputFolder(TPublishResult& Result);
@@ -148,9 +154,10 @@ class TSlideshowPublisher {
     std::unique_ptr<TScratchFolder> MotionCopies_;  // the moving photos' copies, kept while the show is made
     std::vector<std::string> SoundFiles_;
     TSSSoundList VideoSounds_;
+    std::vector<std::string> MusicNotes_;  // songs that cannot be decoded, left out
     // The show's length as the strip adds it up: the video lasts this long, not the few milliseconds more
     // the first photo's action may reach.
-    int32_t ShowSeconds_ = 0;
+    int64_t ShowMs_ = 0;
 };
 
 // Progress messages of a run.
@@ -166,10 +173,3 @@ inline constexpr const char* CopySnippet =
     "Please copy and paste the following HTML code to <body>...</body> of HTML page:";
 inline constexpr const char* EmptyShow = "This slideshow is empty. Please add some photos and try again";
 }  // namespace publishtext
-
-// A music length "m:ss" as milliseconds: minutes before the first ":", seconds after it; 0 for any text
-// that does not convert.
-int32_t ParseMusicLength(const std::string& Text);
-
-// The length text at the start of a music entry's caption: up to the first two consecutive blanks, trimmed.
-std::string MusicLengthOfCaption(const std::string& FileCaption);

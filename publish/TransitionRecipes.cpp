@@ -70,7 +70,12 @@ int32_t TransitionIndex(const std::string& TransitionFile, const TTransitionCata
 
 void ApplyTransitionRecipe(int32_t Recipe, int32_t W, int32_t H, int32_t Layer, TSSObject& Previous,
                            TSSObject& Slide, int32_t Start, int32_t Duration) {
-    const int64_t S = int64_t{Start} * 1000;
+    ApplyTransitionRecipeAt(Recipe, W, H, Layer, Previous, Slide, int64_t{Start} * 1000, Duration);
+}
+
+void ApplyTransitionRecipeAt(int32_t Recipe, int32_t W, int32_t H, int32_t Layer, TSSObject& Previous,
+                             TSSObject& Slide, int64_t StartMs, int32_t Duration) {
+    const int64_t S = StartMs;
     const int64_t D = int64_t{Duration} * 1000;
     const auto Action = [](TSSObject& On, int64_t At, int64_t Length, int32_t OnLayer) {
         return On.AddAction(0, OnLayer, Milliseconds(At), Milliseconds(Length), 0, 0);
@@ -167,4 +172,11 @@ void ApplyTransition(const std::string& TransitionFile, const TTransitionCatalog
                      int32_t Duration) {
     ApplyTransitionRecipe(TransitionIndex(TransitionFile, Catalogue), W, H, Layer, Previous, Slide, Start,
                           Duration);
+}
+
+void ApplyTransitionAt(const std::string& TransitionFile, const TTransitionCatalogue& Catalogue, int32_t W,
+                       int32_t H, int32_t Layer, TSSObject& Previous, TSSObject& Slide, int64_t StartMs,
+                       int32_t Duration) {
+    ApplyTransitionRecipeAt(TransitionIndex(TransitionFile, Catalogue), W, H, Layer, Previous, Slide, StartMs,
+                            Duration);
 }

@@ -41,3 +41,11 @@ void ApplyTransitionRecipe(int32_t Recipe, int32_t W, int32_t H, int32_t Layer, 
 void ApplyTransition(const std::string& TransitionFile, const TTransitionCatalogue& Catalogue, int32_t W,
                      int32_t H, int32_t Layer, TSSObject& Previous, TSSObject& Slide, int32_t Start,
                      int32_t Duration);
+
+// The same with Start in milliseconds, for photos shown for times that are no whole seconds; Duration is
+// still whole seconds.
+void ApplyTransitionRecipeAt(int32_t Recipe, int32_t W, int32_t H, int32_t Layer, TSSObject& Previous,
+                             TSSObject& Slide, int64_t StartMs, int32_t Duration);
+void ApplyTransitionAt(const std::string& TransitionFile, const TTransitionCatalogue& Catalogue, int32_t W,
+                       int32_t H, int32_t Layer, TSSObject& Previous, TSSObject& Slide, int64_t StartMs,
+                       int32_t Duration);

@@ -1,6 +1,7 @@
 #include "MusicMixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Stream.h"
@@ -44,6 +45,20 @@ void TMusicMixer::Mix(float* Out, int Frames) {
         if (End <= Begin) continue;
         const int Got = Play.Decoder->Read(Buffer_.data(), static_cast<int>(End - Begin));
         float* Into = Out + 2 * (Begin - From);
+        if (P.FadeIn > 0 || P.FadeOut > 0) {
+            // Equal-power ramps, so that two songs crossfading keep the level of one.
+            for (int I = 0; I < Got; ++I) {
+                const int64_t S = Begin + I;
+                double Gain = 1;
+                if (P.FadeIn > 0 && S - P.At < P.FadeIn)
+                    Gain = std::sin(M_PI / 2 * double(S - P.At) / double(P.FadeIn));
+                if (P.FadeOut > 0 && P.At + P.Length - S < P.FadeOut)
+                    Gain =
+                        std::min(Gain, std::sin(M_PI / 2 * double(P.At + P.Length - S) / double(P.FadeOut)));
+                Buffer_[2 * size_t(I)] *= static_cast<float>(Gain);
+                Buffer_[2 * size_t(I) + 1] *= static_cast<float>(Gain);
+            }
+        }
         for (int I = 0; I < 2 * Got; ++I) Into[I] += Buffer_[static_cast<size_t>(I)];
         Play.Done += Got;
         if (Got < End - Begin) Play.Done = P.Length;  // the file is over

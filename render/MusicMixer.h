@@ -17,6 +17,8 @@ class TMusicMixer {
         std::string File;
         int64_t At = 0;      // the first sample in the video
         int64_t Length = 0;  // how many samples play at most
+        // Samples of fading in from At and out to At + Length, for songs that crossfade.
+        int64_t FadeIn = 0, FadeOut = 0;
     };
     // Total: the video's length in samples; the last FadeSamples fade out to silence.
     TMusicMixer(std::vector<TPlacement> Placements, int SampleRate, int64_t Total, int64_t FadeSamples);

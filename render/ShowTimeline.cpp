@@ -212,12 +212,14 @@ TShowTimeline::TShowTimeline(const TSSObjectList& Slides, const TSSSoundList& So
     Total_ = EndDuration + Last;
     for (const auto& Sound : Sounds)
         for (const auto& A : Sound->Actions) {
-            double Start = 0, Duration = 0;
+            TSoundPlay Play{Sound->Index, 0, 0, 0, 0};
             for (const auto& [Name, Value] : ParseAttributes(A->Attributes)) {
-                if (Name == "start") Start = ScriptNumber(Value, 0);
-                if (Name == "duration") Duration = ScriptNumber(Value, 0);
+                if (Name == "start") Play.Start = ScriptNumber(Value, 0);
+                if (Name == "duration") Play.Duration = ScriptNumber(Value, 0);
+                if (Name == "fadein") Play.FadeIn = std::max(0.0, ScriptNumber(Value, 0));
+                if (Name == "fadeout") Play.FadeOut = std::max(0.0, ScriptNumber(Value, 0));
             }
-            SoundPlays_.push_back({Sound->Index, Start, Duration});
+            SoundPlays_.push_back(Play);
         }
     std::stable_sort(SoundPlays_.begin(), SoundPlays_.end(),
                      [](const TSoundPlay& A, const TSoundPlay& B) { return A.Start < B.Start; });

@@ -95,6 +95,7 @@ struct TRevealState {
 struct TSoundPlay {
     int32_t Sound = 0;  // the number of its export name
     double Start = 0, Duration = 0;
+    double FadeIn = 0, FadeOut = 0;  // ms of crossfading at its start and its end
 };
 
 // What the show does when its time runs out.

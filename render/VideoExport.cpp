@@ -59,7 +59,9 @@ TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Asked, cons
             // A play runs until its duration is over or the round ends (the player stops every sound then).
             const double Start = R * Round + Play.Start;
             const double End = R * Round + std::min(Play.Start + Play.Duration, Round);
-            if (End > Start) Placements.push_back({File, SampleAt(Start), SampleAt(End) - SampleAt(Start)});
+            if (End > Start)
+                Placements.push_back({File, SampleAt(Start), SampleAt(End) - SampleAt(Start),
+                                      SampleAt(Play.FadeIn), SampleAt(Play.FadeOut)});
         }
     }
     Format.Sound = !Placements.empty();

@@ -1,5 +1,6 @@
 // pictavo: slideshows from the command line.
 //   pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--motion MOTION] [--force]
+//                                      [--fit-music | --beats N]
 //   pictavo publish PROJECT.pvs --type html|swf|exe|mp4 --out FOLDER [--name NAME] [--title TITLE]
 //                   [--video-size WxH] [--fps N]
 //   pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]
@@ -26,6 +27,7 @@
 #include "MetafilePainter.h"
 #include "MusicFiles.h"
 #include "MusicLength.h"
+#include "MusicTiming.h"
 #include "Project.h"
 #include "SlideShowEngine.h"
 #include "SlideshowPublisher.h"
@@ -43,6 +45,7 @@ constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2;
 const char* const Usage =
     "Usage:\n"
     "  pictavo new PROJECT.pvs PICTURES... [--music FILE...] [--motion MOTION] [--force]\n"
+    "                                      [--fit-music | --beats N]\n"
     "      a project of the pictures in the order given, with the settings' durations and random\n"
     "      transitions; music files among them (MP3, WAV, FLAC, OGG, OGA, OPUS, M4A, AAC, WMA), and\n"
     "      those after --music, are its music.\n"
@@ -52,6 +55,9 @@ const char* const Usage =
     "      --force replaces an existing project file. Files that cannot be read are named and left\n"
     "      out, damaged drawings are named and kept as far as they can be read; the project is still\n"
     "      written, and the exit status is 1.\n"
+    "      --fit-music sets the photos' times, keeping their proportions, so that the show ends with\n"
+    "      its music; --beats N (2, 4 or 8) has each photo appear on every N-th beat of the music.\n"
+    "      When that cannot be done the times are kept, the reason is told, and the exit status is 1.\n"
     "  pictavo publish PROJECT.pvs --type html|swf|exe|mp4 --out FOLDER [--name NAME] [--title TITLE]\n"
     "                  [--video-size WxH] [--fps N]\n"
     "      html: the movie and a page that plays it; swf: the movie and the HTML code for a page of\n"
@@ -256,6 +262,7 @@ std::optional<TMotionPreset> MotionArgument(const std::string& Value) {
         if (Value == Name) return Preset;
     return std::nullopt;
 }
+bool ParseNumber(const std::string& Text, int32_t& Value);
 
 int NewProject(const TArguments& Args) {
     if (Args.Positional.empty() || (Args.Positional.size() < 2 && !Args.Has("--music")))
@@ -279,6 +286,14 @@ int NewProject(const TArguments& Args) {
             throw TUsageError("--motion is auto, none, zoom-in, zoom-out, pan-left or pan-right, not \"" +
                               Value + "\"");
     }
+    if (Args.Has("--fit-music") && !Args.Options.at("--fit-music").empty())
+        throw TUsageError("--fit-music takes no value");
+    int32_t Every = 0;
+    if (Args.Has("--beats") &&
+        (!ParseNumber(Args.Value("--beats"), Every) || (Every != 2 && Every != 4 && Every != 8)))
+        throw TUsageError("--beats is 2, 4 or 8: a new photo every that many beats");
+    if (Args.Has("--fit-music") && Args.Has("--beats"))
+        throw TUsageError("--fit-music and --beats cannot be used together");
     if (FileExists(ProjectFile) && !Args.Has("--force")) {
         std::cerr << "The project \"" << ProjectFile << "\" already exists; --force replaces it.\n";
         return ExitFailed;
@@ -302,6 +317,7 @@ int NewProject(const TArguments& Args) {
     // Every file that can be read is added; each one that cannot is named with its reason, and the exit
     // status tells scripts that the project lacks it.
     std::vector<std::string> Left;
+    bool TimingKept = false;  // asked to time the show to its music, and it could not be done
     {
         TProgressCloser Closer{Window};
         int Done = 0;
@@ -357,6 +373,25 @@ int NewProject(const TArguments& Args) {
         return ExitFailed;
     }
     Project.SaveProject();
+    // A new project's songs crossfade, unless the settings say otherwise.
+    if (TIniFile Saved(Project.ProjectFile()); !Saved.ValueExists(settings::Options, MusicCrossfadeKey)) {
+        Saved.WriteInteger(settings::Options, MusicCrossfadeKey, static_cast<int32_t>(DefaultMusicCrossfade));
+        Saved.SaveToFile(Project.ProjectFile());
+    }
+    if (Args.Has("--fit-music") || Every > 0) {
+        const TMusicTimingResult Timed =
+            Every > 0 ? TimeShowToBeats(Project, Every) : FitShowToMusic(Project);
+        for (const std::string& Song : Timed.Skipped) {
+            Window.ShowMessage(Song, TMessageKind::Warning);
+            Left.push_back(Song.substr(Song.rfind('\n') + 1) + ": cannot be decoded");
+        }
+        if (Timed.Done) {
+            Project.SaveProject();
+        } else {
+            Window.ShowMessage(Timed.Message, TMessageKind::Warning);
+            TimingKept = true;
+        }
+    }
     std::cout << Project.ProjectFile() << '\n';
     std::cerr << "A project of " << Project.PhotoCount() << " photo" << (Project.PhotoCount() == 1 ? "" : "s")
               << " and " << Project.MusicList().size() << " music file"
@@ -364,7 +399,7 @@ int NewProject(const TArguments& Args) {
     if (!Window.Damaged.empty())
         std::cerr << Window.Damaged.size() << (Window.Damaged.size() == 1 ? " file is" : " files are")
                   << " damaged; what could be read of them is in the project.\n";
-    if (Left.empty()) return Window.Damaged.empty() ? ExitDone : ExitFailed;
+    if (Left.empty()) return Window.Damaged.empty() && !TimingKept ? ExitDone : ExitFailed;
     std::cerr << Left.size() << (Left.size() == 1 ? " file was" : " files were") << " left out:\n";
     for (const std::string& File : Left) std::cerr << "  " << File << '\n';
     return ExitFailed;
@@ -631,7 +666,8 @@ int RunCommandLine(int Argc, char** Argv) {
     }
     try {
         if (Command == "new")
-            return NewProject(TArguments(Argc, Argv, 2, {"--music", "--motion", "--force"}));
+            return NewProject(
+                TArguments(Argc, Argv, 2, {"--music", "--motion", "--force", "--fit-music", "--beats"}));
         if (Command == "publish")
             return PublishProject(
                 TArguments(Argc, Argv, 2, {"--type", "--out", "--name", "--title", "--video-size", "--fps"}));

@@ -139,6 +139,18 @@ void TMainForm::CreateCommands() {
         AddCommand("mniBackward", tr("&Backward"), tr("Backward"), &M::MusicBackward, "media-seek-backward"));
     Music->addAction(
         AddCommand("mniForward", tr("&Forward"), tr("Forward"), &M::MusicForward, "media-seek-forward"));
+    Music->addSeparator();
+    Music->addAction(AddCommand("mniFitToMusic", tr("&Fit Show to Music"),
+                                tr("Set the photos' times so that the show ends with the music"),
+                                &M::FitShowToMusic));
+    QMenu* Beats = Music->addMenu(tr("&Time Slides to the Beat"));
+    Beats->menuAction()->setObjectName("mniTimeToBeat");
+    for (const int Every : {2, 4, 8}) {
+        QAction* A = AddCommand(QString("mniEvery%1Beats").arg(Every), tr("Every &%1 Beats").arg(Every),
+                                tr("A new photo on every %1th beat of the music").arg(Every), nullptr);
+        connect(A, &QAction::triggered, this, [this, Every] { TimeSlidesToBeat(Every); });
+        Beats->addAction(A);
+    }
 
     QMenu* Create = menuBar()->addMenu(tr("&Create"));
     const char* const CreateCaptions[] = {"&Create Flash File and HTML page", "Create &Flash File only",

@@ -125,6 +125,9 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void ShowMusicState();
     void MusicBackward();
     void MusicForward();
+    // Music menu: the photos' times set to end with the music, or to change every Every beats.
+    void FitShowToMusic();
+    void TimeSlidesToBeat(int Every);
     // The options dialog on the open project, or on the settings file without one.
     void RunOptions();
     // The Publish tab: the checks, then the publishing dialog; "..." chooses the output folder.

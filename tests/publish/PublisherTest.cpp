@@ -120,6 +120,58 @@ TEST_F(PublishShow, MusicIsLaidEndToEndAndUnreadableLengthsAreLeftOut) {
     EXPECT_EQ(Engine->TotalDuration(), 2002);
 }
 
+TEST_F(PublishShow, ExactPhotoTimesReachTheScriptInMilliseconds) {
+    WriteSettings();
+    MakeStrip({{3}, {3, "fade", 2}, {4, "No Transition", 0}});
+    Slides[0]->SetMilliseconds(2500);
+    Slides[2]->SetMilliseconds(3300);
+    Slides[4]->SetMilliseconds(1750);
+    TSlideshowPublisher P = Publisher();
+    P.ReadOptions();
+    const auto Engine = P.BuildShow();
+    ASSERT_EQ(Engine->Slides.size(), 4u);
+    // the first photo's action keeps its whole seconds; the show's clock runs on the exact times
+    EXPECT_EQ(Times(*Engine->Slides[1]), (std::vector<TActionTime>{{0, 3, 1}}));
+    EXPECT_EQ(Times(*Engine->Slides[2]), (std::vector<TActionTime>{{2500, 2000, 2}}));
+    EXPECT_EQ(Times(*Engine->Slides[3]), (std::vector<TActionTime>{{7800, 0, 3}}));
+    EXPECT_EQ(Engine->EndDuration, 1750);
+    EXPECT_EQ(Engine->TotalDuration(), 7800 + 1750);
+}
+
+TEST_F(PublishShow, SongsOverlapByTheCrossfadeOnlyWhenTheProjectSetsIt) {
+    const std::string First = Temp / "first.wav", Second = Temp / "second.wav";
+    WriteSilentWave(First, 5400);
+    WriteSilentWave(Second, 4000);
+    struct TCase {
+        const char* Setting;
+        const char* Sound0;
+        const char* Sound1;
+    };
+    const TCase Cases[] = {
+        {"", R"(<Sound0><Action start="0" duration="5000"/></Sound0>)",
+         R"(<Sound1><Action start="5000" duration="4000"/></Sound1>)"},
+        {"MusicCrossfade=2\r\n",
+         R"(<Sound0><Action start="0" duration="5400" fadein="2000" fadeout="2000"/></Sound0>)",
+         R"(<Sound1><Action start="3400" duration="4000" fadein="2000"/></Sound1>)"},
+        {"MusicCrossfade=0\r\n", R"(<Sound0><Action start="0" duration="5400"/></Sound0>)",
+         R"(<Sound1><Action start="5400" duration="4000"/></Sound1>)"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Setting);
+        WriteSettings(C.Setting);
+        MakeStrip({{2}});
+        Music.clear();
+        AddMusic("00:05         first.wav", First);
+        AddMusic("00:04         second.wav", Second);
+        TSlideshowPublisher P = Publisher();
+        P.ReadOptions();
+        const auto Engine = P.BuildShow();
+        ASSERT_EQ(Engine->Sounds.size(), 2u);
+        EXPECT_EQ(Engine->Sounds[0]->AsText(), C.Sound0);
+        EXPECT_EQ(Engine->Sounds[1]->AsText(), C.Sound1);
+    }
+}
+
 // The click area placed at depth 0 of a slide's sprite, below its picture.
 const TFlashPlaceObject& ClickPlacement(const TSSObject& Slide, const TSSObject& ClickArea) {
     for (const auto& Object : Slide.Sprite->ObjectList())

@@ -242,6 +242,47 @@ TEST_F(VideoExportTest, ReplaysAreRoundsOfTheShowWithTheirMusic) {
     EXPECT_LT(Loud(6.3, 6.9), 0.05f);
 }
 
+TEST_F(VideoExportTest, SongsCrossfadeWithoutAGapOrAClick) {
+    // A 440 Hz song from 1 s to 4 s and a 660 Hz one from 2 s, crossfading over the second between them.
+    Sounds.clear();
+    SoundFiles.clear();
+    for (const char* Tone : {"440", "660"}) {
+        const std::string File = PathOf(std::string(Tone) + ".wav");
+        ASSERT_EQ(std::system(("sox -D -n -r 44100 -c 2 " + Quoted(File) + " synth 3 sine " + Tone +
+                               " gain -6 2>/dev/null")
+                                  .c_str()),
+                  0);
+        AddMusic(File, Tone == std::string("440") ? 1000 : 3000, 3000);
+    }
+    Sounds[0]->Actions[0]->Attributes += " fadeout=\"1000\"";
+    Sounds[1]->Actions[0]->Attributes += " fadein=\"1000\"";
+    TVideoFormat Format;
+    Format.Width = 160, Format.Height = 120, Format.FramesPerSecond = 10;
+    ExportVideo(Video(), Format, PathOf("crossfade.mp4"));
+    const std::string Pcm = OutputOf("ffmpeg -nostdin -v error -i " + Quoted(PathOf("crossfade.mp4")) +
+                                     " -f f32le -ac 1 -ar 44100 -");
+    const auto* Samples = reinterpret_cast<const float*>(Pcm.data());
+    const size_t Count = Pcm.size() / 4;
+    // The level of a tone (Hz) or of everything (0) over 20 ms from At seconds.
+    const auto Level = [&](double At, double Hz) {
+        const auto From = static_cast<size_t>(At * 44100), N = size_t{882};
+        double Re = 0, Im = 0, Sum = 0;
+        for (size_t I = From; I < From + N && I < Count; ++I) {
+            const double Phase = 2 * M_PI * Hz * double(I) / 44100;
+            Re += Samples[I] * std::cos(Phase), Im += Samples[I] * std::sin(Phase);
+            Sum += double(Samples[I]) * Samples[I];
+        }
+        return Hz > 0 ? 2 * std::hypot(Re, Im) / N / std::sqrt(2.0) : std::sqrt(Sum / N);
+    };
+    const double Steady = Level(2.5, 0);
+    ASSERT_GT(Steady, 0.1);
+    for (double At = 2.9; At < 4.1; At += 0.02) EXPECT_GT(Level(At, 0), Steady / 2) << "at " << At << " s";
+    // the first fades out and the second in over that second
+    EXPECT_GT(Level(3.2, 440), 2 * Level(3.2, 660));
+    EXPECT_NEAR(Level(3.49, 440), Level(3.49, 660), Steady * 0.2);
+    EXPECT_GT(Level(3.8, 660), 2 * Level(3.8, 440));
+}
+
 TEST_F(VideoExportTest, CancelledOrFailedExportsLeaveNothingBehind) {
     TVideoFormat Format;
     Format.Width = 320, Format.Height = 240, Format.FramesPerSecond = 25;

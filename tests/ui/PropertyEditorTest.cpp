@@ -952,3 +952,33 @@ TEST_F(PropertyEditorTest, PropertiesWithOnePhotoPassesNoTransitionAndTheEmptyLa
 }
 
 }  // namespace
+
+TEST_F(PropertyEditorTest, ThePhotoTimeIsEditedInTenthsOfASecond) {
+    struct TCase {
+        int32_t Stored;     // ms the photo has
+        const char* Shown;  // what the edit shows
+        const char* Typed;  // what the user types over it
+        int32_t Kept;       // ms stored on OK
+    };
+    const TCase Cases[] = {
+        {2500, "2.5", "3.7", 3700},
+        {4000, "4", "4.25", 4300},   // a tenth at most: 4.25 is 4.3
+        {1234, "1.2", "0.5", 1000},  // below the least there is
+        {3000, "3", "12.5", 10000},  // above the most
+    };
+    TMainForm& F = WithPhotos(4);
+    for (size_t K = 0; K < std::size(Cases); ++K) {
+        const TCase& C = Cases[K];
+        SCOPED_TRACE(C.Typed);
+        const int Photo = static_cast<int>(2 * K);
+        F.Project().Entry(size_t(Photo)).SetMilliseconds(C.Stored);
+        TPhotoPropertyForm& E = Edit(Photo, -1);
+        auto* Time = Find<QLineEdit>("edtPhotoDuration");
+        EXPECT_EQ(Time->text(), C.Shown);
+        Time->setText(C.Typed);
+        E.accept();
+        EXPECT_EQ(F.Project().Entry(size_t(Photo)).Milliseconds(), C.Kept);
+        EXPECT_EQ(F.Project().Entry(size_t(Photo)).Duration, (C.Kept + 500) / 1000)
+            << "whole seconds for older readers";
+    }
+}

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "MotionTab.h"
 #include "Selection.h"
@@ -248,6 +249,7 @@ QWidget* TPhotoPropertyForm::CreateGeneralTab() {
         return Edit;
     };
     PhotoDuration_ = NewDuration("edtPhotoDuration");
+    PhotoDuration_->SetDecimals(1);  // tenths of a second
     TransDuration_ = NewDuration("edtTransDuration");
     auto* ApplyPhotos = Named(new QPushButton(tr("Apply to all ph&otos")), "btnApplyToAllPhotos");
     connect(ApplyPhotos, &QPushButton::clicked, this, &TPhotoPropertyForm::ApplyPhotoDurationToAll);
@@ -411,7 +413,7 @@ void TPhotoPropertyForm::LoadEntries() {
     Title_->setText(QString::fromStdString(Photo_.Title));
     URL_->setText(QString::fromStdString(Photo_.URL));
     Description_->setPlainText(MemoText(Photo_.Description));
-    PhotoDuration_->SetValue(Photo_.Duration);
+    PhotoDuration_->SetNumber(Photo_.Milliseconds() / 1000.0);
     URLTarget_->setCurrentIndex(URLTarget_->findText(QString::fromStdString(Photo_.URLTarget)));
     for (const TTextData& Text : Photo_.TextDataList) AddBox(Text);
     if (Transition_) {
@@ -607,8 +609,7 @@ void TPhotoPropertyForm::ApplyTransitionToAll() {
 }
 
 void TPhotoPropertyForm::ApplyPhotoDurationToAll() {
-    if (Host_.Project)
-        Host_.Project->ApplySlideDurationToAll(PhotoDuration_->Clamped(PhotoDuration_->Value()));
+    if (Host_.Project) Host_.Project->ApplySlideMillisecondsToAll(PhotoMilliseconds());
 }
 
 void TPhotoPropertyForm::ApplyTransitionDurationToAll() {
@@ -623,6 +624,11 @@ void TPhotoPropertyForm::ApplyMotionToAll() {
     ApplyMotionToSelected(*Host_.Project, MotionTab_->Motion(),
                           MotionTab_->Preset() == TMotionPreset::Automatic);
     QGuiApplication::restoreOverrideCursor();
+}
+
+int32_t TPhotoPropertyForm::PhotoMilliseconds() const {
+    const double Seconds = std::clamp<double>(PhotoDuration_->Number(), MinDuration, MaxDuration);
+    return static_cast<int32_t>(std::lround(Seconds * 10)) * 100;
 }
 
 // ---- OK ----
@@ -644,7 +650,7 @@ void TPhotoPropertyForm::accept() {
     Photo_.URLTarget =
         URLTarget_->currentIndex() < 0 ? std::string() : URLTarget_->currentText().toStdString();
     Photo_.Description = StoredText(Description_->toPlainText());
-    Photo_.Duration = PhotoDuration_->Clamped(PhotoDuration_->Value());
+    Photo_.SetMilliseconds(PhotoMilliseconds());
     std::vector<TTextData> Texts;
     for (const TTextBox* Box : Boxes_) Texts.push_back(PlacedText(*Box));
     Photo_.TextDataList = std::move(Texts);

@@ -143,6 +143,8 @@ class TPhotoPropertyForm : public QDialog {
     void PanelPressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
     TTextBox* BoxAt(QPoint Point) const;
     void Inform(const QString& Text);
+    // The photo's time as the edit shows it, in tenths of a second within the range, as milliseconds.
+    int32_t PhotoMilliseconds() const;
 
     TSlideImageData& Photo_;
     TSlideImageData* Transition_;

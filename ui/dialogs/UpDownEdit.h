@@ -1,7 +1,7 @@
 // TUpDownEdit: a number edit with spin buttons. It holds at most 8 characters and takes only digits, "+",
-// "-" and control characters typed (so neither "." nor backspace, which it refuses with a beep); the up and
-// down arrow keys and the buttons step by Increment. Equal MinValue and MaxValue mean no limits. Losing the
-// focus, it puts a text that is no number or out of the limits right.
+// "-" and control characters typed (so neither "." nor backspace, which it refuses with a beep; with one
+// decimal it takes "." too); the up and down arrow keys and the buttons step by Increment. Equal MinValue
+// and MaxValue mean no limits. Losing the focus, it puts a text that is no number or out of the limits right.
 #pragma once
 
 #include <QLineEdit>
@@ -25,6 +25,12 @@ class TUpDownEdit : public QLineEdit {
     void SetValue(int Value);
     // Value kept to the limits.
     int Clamped(int Value) const;
+    // Tenths: with 1 decimal the edit shows and takes numbers such as 2.5 (a whole number without ".0").
+    void SetDecimals(int Decimals) { Decimals_ = Decimals; }
+    // The text read as a number with the edit's decimals, as Value reads it; Value is it rounded.
+    double Number() const;
+    // Shows Value kept to the limits, with the edit's decimals.
+    void SetNumber(double Value);
     // What the spin buttons and the arrow keys do; a read-only edit beeps instead.
     void StepUp() { Step(Increment_); }
     void StepDown() { Step(-Increment_); }
@@ -42,12 +48,16 @@ class TUpDownEdit : public QLineEdit {
 
   private:
     void Step(int Delta);
+    // The text as a number; false when it is none.
+    bool Parse(double& Number) const;
+    void SetText(const QString& Text);
     void Beep();
     bool Limited() const { return MinValue_ != MaxValue_; }
 
     int MinValue_ = 0;
     int MaxValue_ = 0;
     int Increment_ = 1;
+    int Decimals_ = 0;
     QToolButton* Up_ = nullptr;
     QToolButton* Down_ = nullptr;
 };

@@ -68,6 +68,8 @@ QString TSlideImage::NumberText() const {
 }
 
 QString TSlideImage::DurationText() const {
+    if (Data_.DurationMs > 0)  // a time set to the music, to the tenth
+        return QStringLiteral("%1\"").arg(QString::number(Data_.DurationMs / 1000.0, 'f', 1));
     return Data_.Duration == 0 ? QString() : QStringLiteral("%1\"").arg(Data_.Duration);
 }
 
