@@ -56,6 +56,7 @@ struct TSlideImageData {
 
     bool IsPhoto() const { return SlideType == TSlideType::stSlide && !FileName.empty(); }
     bool IsTransition() const { return SlideType == TSlideType::stTransition; }
+    bool operator==(const TSlideImageData&) const = default;
 };
 
 using TEntryList = std::vector<std::unique_ptr<TSlideImageData>>;
@@ -215,6 +216,9 @@ class TProject {
     void ReloadPhotos();
     void AddMusic(const std::string& Path);
     void DeleteMusic(int32_t Index);
+    // Puts back the strip (ending with its placeholder) and the music line as they were at another time: the
+    // working copies they name are still in the work folder. The modified mark is the caller's.
+    void ReplaceEntries(TEntryList Slides, TEntryList Music, int32_t Anchor);
     // Reads the cached options; a value out of the range the options dialog allows is clamped to it and
     // told, once for each file and value.
     void RefreshOptions();

@@ -33,6 +33,7 @@ class TShowComposer;
 class TShowPreviewForm;
 class TTransitionPreview;
 class TRecoveryKeeper;
+class TProjectUndo;
 struct TSlideshowOptions;
 
 // What the window needs from its surroundings; tests put their own in.
@@ -133,6 +134,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // own (PreviewCommands.cpp).
     void PreviewShow();
     TRecoveryKeeper& Recovery() { return *Recovery_; }
+    // The steps of the Edit menu's Undo and Redo.
+    TProjectUndo& Undo() { return *Undo_; }
 
   signals:
     // The window was shown for the first time and has applied its settings.
@@ -158,6 +161,9 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void LoadRecentMenu();
     // The strip, the menus and the title after a project was loaded.
     void ShowLoadedProject();
+    // The strip, the music line and the buttons after undo or redo put a state back.
+    void ShowRestoredState(bool MusicChanged);
+    void CreateEditMenu();  // MainCommands.cpp
     void UpdateTitle();
     void UpdateStripBar();
     void UpdateStatusPanels();
@@ -212,4 +218,5 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     int PlayingIndex_ = -1;
     std::unique_ptr<TAudioTools> Audio_;   // the music preview
     TRecoveryKeeper* Recovery_ = nullptr;  // the open project's recovery file, beside the settings
+    TProjectUndo* Undo_ = nullptr;
 };
