@@ -54,8 +54,7 @@ QAction* TMainForm::AddCommand(const QString& Name, const QString& Caption, cons
 void TMainForm::CreateCommands() {
     using M = TMainForm;
     const auto OpenDocument = [this](const char* File) {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + File));
+        OpenOnDesktop(QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + File));
     };
 
     // ---- the menus ----
@@ -81,7 +80,7 @@ void TMainForm::CreateCommands() {
     QAction* OutputFolder = AddCommand("mniOpenOutputFolder", tr("Open Output &Folder"),
                                        tr("Open output folder"), nullptr, "folder-open");
     connect(OutputFolder, &QAction::triggered, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(PublishTab_->OutputFolder())); });
+            [this] { OpenOnDesktop(QUrl::fromLocalFile(PublishTab_->OutputFolder())); });
     File->addAction(OutputFolder);
     File->addSeparator();
     QAction* Exit = AddCommand("mniExit", tr("&Exit"), tr("Exit this program"), nullptr, "application-exit");
@@ -205,10 +204,10 @@ void TMainForm::CreateCommands() {
     Help->addSeparator();
     QAction* Contact = AddCommand("mniContact", tr("Contact us..."), tr("Contact us"), nullptr, "mail-send");
     connect(Contact, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QString("mailto:") + appinfo::SupportMail)); });
+            [this] { OpenOnDesktop(QUrl(QString("mailto:") + appinfo::SupportMail)); });
     Help->addAction(Contact);
     QAction* Home = AddCommand("mniHomePage", tr("Visit Homepage"), tr("Visit homepage"), nullptr, "go-home");
-    connect(Home, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(appinfo::HomePage)); });
+    connect(Home, &QAction::triggered, this, [this] { OpenOnDesktop(QUrl(appinfo::HomePage)); });
     Help->addAction(Home);
     QAction* About = AddCommand("mniAbout", tr("About Pictavo"), tr("About"), nullptr, "help-about");
     connect(About, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
@@ -347,6 +346,16 @@ void TMainForm::CreateCommands() {
         connect(W, &QWidget::customContextMenuRequested, this,
                 [this, W](const QPoint& At) { ContextMenu_->popup(W->mapToGlobal(At)); });
     }
+}
+
+void TMainForm::OpenOnDesktop(const QUrl& Target) {
+    const bool Opened =
+        Environment_.OpenUrl ? Environment_.OpenUrl(Target) : QDesktopServices::openUrl(Target);
+    if (Opened) return;
+    const QString Where = Target.isLocalFile() ? Target.toLocalFile() : Target.toString();
+    Dialogs_->Message(
+        tr("The desktop could not open this. Copy it from here to open it yourself:") + "\n\n" + Where,
+        TMessageIcon::Warning);
 }
 
 void TMainForm::CreateEditMenu() {

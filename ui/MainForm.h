@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,11 +43,12 @@ struct TMainFormEnvironment {
     std::string ProgramFolder;  // ends with "/": Transitions/, images/, help/ ...
     std::string WorkFolder;     // ends with "/": where the working copies go
     std::string SettingsFile;
-    TPictureTool* Pictures = nullptr;  // the working copies' maker; the window's own when null
-    TUserDialogs* Dialogs = nullptr;   // the questions and choosers; Qt's when null
-    QString PicturesFolder;            // the explorer's folder on a first start
-    TMovieScreenMaker MakeScreen;      // the movie players; the web player of ProgramFolder when null
-    int RecoveryDelayMs = 3000;        // from the last change to the recovery file
+    TPictureTool* Pictures = nullptr;          // the working copies' maker; the window's own when null
+    TUserDialogs* Dialogs = nullptr;           // the questions and choosers; Qt's when null
+    QString PicturesFolder;                    // the explorer's folder on a first start
+    TMovieScreenMaker MakeScreen;              // the movie players; the web player of ProgramFolder when null
+    std::function<bool(const QUrl&)> OpenUrl;  // hands a file or an address to the desktop; Qt's when null
+    int RecoveryDelayMs = 3000;                // from the last change to the recovery file
 };
 
 class TMainForm : public QMainWindow, public TProjectWindow {
@@ -164,6 +167,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // The strip, the music line and the buttons after undo or redo put a state back.
     void ShowRestoredState(bool MusicChanged);
     void CreateEditMenu();  // MainCommands.cpp
+    // Hands Target to the desktop; when it cannot open it, says so with the path or address to copy.
+    void OpenOnDesktop(const QUrl& Target);
     void UpdateTitle();
     void UpdateStripBar();
     void UpdateStatusPanels();
