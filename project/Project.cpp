@@ -472,3 +472,11 @@ void TProject::DeleteMusic(int32_t Index) {
     for (size_t k = Index; k < MusicList_.size(); ++k) MusicList_[k]->SlideIndex = static_cast<int32_t>(k);
     SetModified(true);
 }
+
+void TProject::ReplaceEntries(TEntryList Slides, TEntryList Music, int32_t Anchor) {
+    if (Slides.empty() || Slides.back()->SlideType != TSlideType::stSlide || !Slides.back()->FileName.empty())
+        throw std::invalid_argument("ReplaceEntries: the strip ends with its placeholder");
+    SlideList_ = std::move(Slides);
+    MusicList_ = std::move(Music);
+    SelectionAnchor = Anchor < static_cast<int32_t>(SlideList_.size()) ? Anchor : -1;
+}

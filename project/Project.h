@@ -73,6 +73,7 @@ struct TSlideImageData {
         Duration = (Ms + 500) / 1000;
         DurationMs = Ms % 1000 == 0 ? 0 : Ms;
     }
+    bool operator==(const TSlideImageData&) const = default;
 };
 
 using TEntryList = std::vector<std::unique_ptr<TSlideImageData>>;
@@ -245,6 +246,9 @@ class TProject {
     void SetNewPhotoMotion(TMotionPreset Preset) { NewPhotoMotion_ = Preset; }
     // The automatic motion of a photo entry: aimed at what its picture is about, as it is turned.
     TMotion AutomaticMotionOf(const TSlideImageData& Photo);
+    // Puts back the strip (ending with its placeholder) and the music line as they were at another time: the
+    // working copies they name are still in the work folder. The modified mark is the caller's.
+    void ReplaceEntries(TEntryList Slides, TEntryList Music, int32_t Anchor);
     // Reads the cached options; a value out of the range the options dialog allows is clamped to it and
     // told, once for each file and value.
     void RefreshOptions();

@@ -68,6 +68,7 @@ struct TMovieOptions {
 
     static TMovieOptions Read(const TIniFile& Ini);
     void Write(TIniFile& Ini) const;
+    bool operator==(const TMovieOptions&) const = default;
     // The key names in their written order.
     static const std::array<const char*, 24>& Keys();
 };

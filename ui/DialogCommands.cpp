@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <optional>
 
 #include "MainForm.h"
 #include "audio/AudioTools.h"
@@ -17,6 +18,7 @@
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
 #include "transitions/TransitionPicker.h"
+#include "undo/ProjectUndo.h"
 
 void TMainForm::EditProperties() {
     if (Busy()) return;
@@ -40,9 +42,21 @@ void TMainForm::EditProperties() {
     Host.Dialogs = OwnDialogs_ ? nullptr : Dialogs_;
     Host.MovieSize = QSize(Project_->Options().Width, Project_->Options().Height);
     Host.Pictures = Environment_.Pictures;
+    const TSlideImageData Before = Project_->Entry(Photo);
+    const std::optional<TSlideImageData> TransitionBefore =
+        Transition < 0 ? std::nullopt : std::optional(Project_->Entry(Transition));
+    TProjectEdit Edit(*Undo_, tr("Photo Properties"));
     const bool Confirmed = EditSlideProperties(
         Project_->Entry(Photo), Transition < 0 ? nullptr : &Project_->Entry(Transition), Host, this);
-    if (Confirmed) Project_->SetModified(true);
+    if (Confirmed) {
+        // a change of the motion alone is named so
+        TSlideImageData Moved = Before;
+        Moved.Motion = Project_->Entry(Photo).Motion;
+        const bool TransitionKept = !TransitionBefore || *TransitionBefore == Project_->Entry(Transition);
+        if (TransitionKept && Moved == Project_->Entry(Photo) && !(Before.Motion == Moved.Motion))
+            Edit.SetName(tr("Motion"));
+    }
+    Edit.Commit();
     Strip_->viewport()->update();
 }
 
@@ -59,7 +73,11 @@ void TMainForm::RunOptions() {
     if (Busy_) return;
     // reading the options may fail on a file that cannot be read
     QPointer<TOptionForm> Form;
-    Guarded([&] { Form = new TOptionForm(*Project_, *Dialogs_, this); });
+    std::optional<TProjectEdit> Edit;
+    Guarded([&] {
+        Edit.emplace(*Undo_, tr("Options"), TProjectEdit::EntriesAndOptions);
+        Form = new TOptionForm(*Project_, *Dialogs_, this);
+    });
     if (!Form) return;
     const int Result = Form->EditOptions();
     // "&Apply" followed by "Cancel" leaves the files with the new options: the working copies follow them too

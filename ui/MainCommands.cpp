@@ -16,6 +16,7 @@
 #include "publish/PublishTab.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
+#include "undo/ProjectUndo.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ QAction* TMainForm::AddCommand(const QString& Name, const QString& Caption, cons
 void TMainForm::CreateCommands() {
     using M = TMainForm;
     const auto OpenDocument = [this](const char* File) {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + File));
+        OpenOnDesktop(QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + File));
     };
 
     // ---- the menus ----
@@ -80,12 +80,14 @@ void TMainForm::CreateCommands() {
     QAction* OutputFolder = AddCommand("mniOpenOutputFolder", tr("Open Output &Folder"),
                                        tr("Open output folder"), nullptr, "folder-open");
     connect(OutputFolder, &QAction::triggered, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(PublishTab_->OutputFolder())); });
+            [this] { OpenOnDesktop(QUrl::fromLocalFile(PublishTab_->OutputFolder())); });
     File->addAction(OutputFolder);
     File->addSeparator();
     QAction* Exit = AddCommand("mniExit", tr("&Exit"), tr("Exit this program"), nullptr, "application-exit");
     connect(Exit, &QAction::triggered, this, &QWidget::close);
     File->addAction(Exit);
+
+    CreateEditMenu();
 
     QMenu* View = menuBar()->addMenu(tr("&View"));
     const char* const TabHints[] = {"Browse photos", "Show transition effects", "Publish flash slideshow"};
@@ -94,6 +96,19 @@ void TMainForm::CreateCommands() {
     for (int i = 0; i < 3; ++i) {
         QAction* A = AddCommand(TabNames[i], tr(TabCaptions[i]), tr(TabHints[i]), nullptr);
         connect(A, &QAction::triggered, this, [this, i] { ShowTab(i); });
+        View->addAction(A);
+    }
+    // the next and the previous tab from wherever the focus is
+    for (const int Step : {1, -1}) {
+        QAction* A = AddCommand(Step > 0 ? "mniNextTab" : "mniPreviousTab",
+                                Step > 0 ? tr("&Next Tab") : tr("Pre&vious Tab"), QString(), nullptr);
+        A->setShortcuts(Step > 0 ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Tab)}
+                                 : QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+        A->setShortcutContext(Qt::WindowShortcut);
+        addAction(A);
+        connect(A, &QAction::triggered, this,
+                [this, Step] { ShowTab((Tabs_->currentIndex() + Step + Tabs_->count()) % Tabs_->count()); });
         View->addAction(A);
     }
     View->addSeparator();
@@ -204,10 +219,10 @@ void TMainForm::CreateCommands() {
     Help->addSeparator();
     QAction* Contact = AddCommand("mniContact", tr("Contact us..."), tr("Contact us"), nullptr, "mail-send");
     connect(Contact, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QString("mailto:") + appinfo::SupportMail)); });
+            [this] { OpenOnDesktop(QUrl(QString("mailto:") + appinfo::SupportMail)); });
     Help->addAction(Contact);
     QAction* Home = AddCommand("mniHomePage", tr("Visit Homepage"), tr("Visit homepage"), nullptr, "go-home");
-    connect(Home, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(appinfo::HomePage)); });
+    connect(Home, &QAction::triggered, this, [this] { OpenOnDesktop(QUrl(appinfo::HomePage)); });
     Help->addAction(Home);
     QAction* About = AddCommand("mniAbout", tr("About Pictavo"), tr("About"), nullptr, "help-about");
     connect(About, &QAction::triggered, this, [this] { TAboutBox(this).exec(); });
@@ -225,8 +240,9 @@ void TMainForm::CreateCommands() {
     ToolBar_->addAction(
         AddCommand("tbnSave", tr("Save"), tr("Save current project"), &M::SaveProject, "document-save"));
     ToolBar_->addSeparator();
+    // the photos selected in the explorer, else the dialog
     ToolBar_->addAction(AddCommand("tbnAddPhotos", tr("Add Photos"), tr("Add photos into current slideshow"),
-                                   &M::AddPhotosWithDialog, "insert-image"));
+                                   &M::AddPhotos, "insert-image"));
     ToolBar_->addAction(AddCommand("tbnAddMusic", tr("Add Music"), tr("Click here to add background music"),
                                    &M::AddMusicWithDialog, "audio-x-generic"));
     // it removes like the strip bar's Remove: a button that does nothing surprises everyone
@@ -345,6 +361,46 @@ void TMainForm::CreateCommands() {
         connect(W, &QWidget::customContextMenuRequested, this,
                 [this, W](const QPoint& At) { ContextMenu_->popup(W->mapToGlobal(At)); });
     }
+}
+
+void TMainForm::OpenOnDesktop(const QUrl& Target) {
+    const bool Opened =
+        Environment_.OpenUrl ? Environment_.OpenUrl(Target) : QDesktopServices::openUrl(Target);
+    if (Opened) return;
+    const QString Where = Target.isLocalFile() ? Target.toLocalFile() : Target.toString();
+    Dialogs_->Message(
+        tr("The desktop could not open this. Copy it from here to open it yourself:") + "\n\n" + Where,
+        TMessageIcon::Warning);
+}
+
+void TMainForm::CreateEditMenu() {
+    QMenu* Edit = menuBar()->addMenu(tr("&Edit"));
+    QUndoStack& Stack = Undo_->Stack();
+    QAction* UndoCommand = AddCommand("mniUndo", tr("&Undo"), tr("Undo the last change"), nullptr,
+                                      "edit-undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* RedoCommand = AddCommand("mniRedo", tr("&Redo"), tr("Redo the last change undone"), nullptr,
+                                      "edit-redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(UndoCommand, &QAction::triggered, this, [this] {
+        if (!Busy()) Undo_->Stack().undo();
+    });
+    connect(RedoCommand, &QAction::triggered, this, [this] {
+        if (!Busy()) Undo_->Stack().redo();
+    });
+    // the step's name follows the command: "Undo Remove 3 Slides"
+    const auto Follow = [](QAction* A, const QString& Caption, const QString& Step, bool Can) {
+        A->setText(Step.isEmpty() ? Caption : Caption + " " + QString(Step).replace('&', "&&"));
+        A->setEnabled(Can);
+    };
+    connect(&Stack, &QUndoStack::undoTextChanged, UndoCommand,
+            [=, &Stack](const QString& Step) { Follow(UndoCommand, tr("&Undo"), Step, Stack.canUndo()); });
+    connect(&Stack, &QUndoStack::canUndoChanged, UndoCommand, &QAction::setEnabled);
+    connect(&Stack, &QUndoStack::redoTextChanged, RedoCommand,
+            [=, &Stack](const QString& Step) { Follow(RedoCommand, tr("&Redo"), Step, Stack.canRedo()); });
+    connect(&Stack, &QUndoStack::canRedoChanged, RedoCommand, &QAction::setEnabled);
+    UndoCommand->setEnabled(false);
+    RedoCommand->setEnabled(false);
+    Edit->addAction(UndoCommand);
+    Edit->addAction(RedoCommand);
 }
 
 void TMainForm::UpdateButtons(bool Enabled, bool SlideContext) {

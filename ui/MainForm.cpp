@@ -31,6 +31,7 @@
 #include "strip/StripSelection.h"
 #include "transitions/TransitionList.h"
 #include "transitions/TransitionPreview.h"
+#include "undo/ProjectUndo.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
         *Project_, *Dialogs_,
         QFile::encodeName(FolderOf(QFile::decodeName(Environment_.SettingsFile.c_str()))).toStdString(), this,
         Environment_.RecoveryDelayMs);
+    Undo_ = new TProjectUndo(*Project_, this);
+    connect(Undo_, &TProjectUndo::Restored, this, &TMainForm::ShowRestoredState);
+    connect(Undo_, &TProjectUndo::Failed, this,
+            [this](const QString& Text) { Dialogs_->Message(Text, TMessageIcon::Error); });
     CreateLayout();
     Audio_ = std::make_unique<TAudioTools>(StatusPanels_[1], *Dialogs_);
     connect(Audio_.get(), &TAudioTools::Stopped, this, [this] { PlayingIndex_ = -1; });
@@ -380,6 +385,7 @@ void TMainForm::NewProject() {
     Guarded([&] {
         StopMusic();
         if (!Project_->NewProject()) return;
+        Undo_->Reset();
         Strip_->Pictures().Clear();
         LoadRecentMenu();
         UpdateTitle();
@@ -411,19 +417,31 @@ void TMainForm::OpenRecentProject(const QString& Path) {
     if (Busy_) return;
     const std::string File = QFile::encodeName(Path).toStdString();
     if (File.empty() || UpperCase(File) == UpperCase(Project_->ProjectFile())) return;
+    const std::string Before = Project_->ProjectFile();
     Guarded([&] {
         StopMusic();
         Project_->AddRecentProject();
         Strip_->Pictures().Clear();
         Project_->LoadProject(File);
     });
+    // the save question was cancelled or the file is no project: the open one stays, with its history
+    if (Project_->ProjectFile() == Before) return Strip_->Relayout();
     // what was loaded stays, also when a photo failed
     ShowLoadedProject();
 }
 
 void TMainForm::ShowLoadedProject() {
+    Undo_->Reset();
     LoadRecentMenu();
     UpdateTitle();
+    UpdateStripBar();
+    const bool Music = strip::LastSelectedMusic(*Project_) >= 0;
+    UpdateButtons(Music || strip::FirstSelected(*Project_) >= 0, !Music);
+    Strip_->Relayout();
+}
+
+void TMainForm::ShowRestoredState(bool MusicChanged) {
+    if (MusicChanged) StopMusic();
     UpdateStripBar();
     const bool Music = strip::LastSelectedMusic(*Project_) >= 0;
     UpdateButtons(Music || strip::FirstSelected(*Project_) >= 0, !Music);
@@ -433,7 +451,7 @@ void TMainForm::ShowLoadedProject() {
 void TMainForm::SaveProject() {
     if (Busy_) return;
     Guarded([&] {
-        Project_->SaveProject();
+        if (Project_->SaveProject()) Undo_->Saved();
         UpdateTitle();
     });
 }
@@ -441,7 +459,7 @@ void TMainForm::SaveProject() {
 void TMainForm::SaveProjectAs() {
     if (Busy_) return;
     Guarded([&] {
-        Project_->SaveProjectAs();
+        if (Project_->SaveProjectAs()) Undo_->Saved();
         LoadRecentMenu();
         UpdateTitle();
     });
@@ -528,6 +546,7 @@ void TMainForm::ConnectStrip() {
     connect(Strip_, &TSlideStrip::FilesDropped, this,
             [this](const std::vector<std::string>& Paths) { AddFiles(Paths, -1); });
     connect(Strip_, &TSlideStrip::MusicDropped, this, [this](const std::vector<std::string>& Paths) {
+        TProjectEdit Edit(*Undo_, tr("Add Music"));
         Guarded([&] {
             for (const std::string& P : Paths)
                 if (IsMusicFile(P)) Project_->AddMusic(P);
@@ -537,10 +556,14 @@ void TMainForm::ConnectStrip() {
     });
     connect(Strip_, &TSlideStrip::TransitionDropped, this, [this](int Index, const QString& Name) {
         if (Transitions_->SelectedEffect().isEmpty() || Name.isEmpty()) return;
+        TProjectEdit Edit(*Undo_, tr("Set Transition"));
         Guarded([&] { Project_->SetTransition(Index, Name.toStdString()); });
         Strip_->viewport()->update();
     });
     connect(Strip_, &TSlideStrip::TilesMoved, this, [this](int Index) {
+        int Photos = 0;
+        for (const auto& E : Project_->SlideList()) Photos += E->Selected && E->IsPhoto();
+        TProjectEdit Edit(*Undo_, undo::Counted("Move", Photos, "Slide", "Slides"));
         Guarded([&] { Project_->MoveSelectedSlides(Index); });
         Strip_->Relayout();
     });

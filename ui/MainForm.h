@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ class TShowPreviewForm;
 class TStagePreviewForm;
 class TTransitionPreview;
 class TRecoveryKeeper;
+class TProjectUndo;
 struct TSlideshowOptions;
 
 // What the window needs from its surroundings; tests put their own in.
@@ -41,11 +44,12 @@ struct TMainFormEnvironment {
     std::string ProgramFolder;  // ends with "/": Transitions/, images/, help/ ...
     std::string WorkFolder;     // ends with "/": where the working copies go
     std::string SettingsFile;
-    TPictureTool* Pictures = nullptr;  // the working copies' maker; the window's own when null
-    TUserDialogs* Dialogs = nullptr;   // the questions and choosers; Qt's when null
-    QString PicturesFolder;            // the explorer's folder on a first start
-    TMovieScreenMaker MakeScreen;      // the movie players; the web player of ProgramFolder when null
-    int RecoveryDelayMs = 3000;        // from the last change to the recovery file
+    TPictureTool* Pictures = nullptr;          // the working copies' maker; the window's own when null
+    TUserDialogs* Dialogs = nullptr;           // the questions and choosers; Qt's when null
+    QString PicturesFolder;                    // the explorer's folder on a first start
+    TMovieScreenMaker MakeScreen;              // the movie players; the web player of ProgramFolder when null
+    std::function<bool(const QUrl&)> OpenUrl;  // hands a file or an address to the desktop; Qt's when null
+    int RecoveryDelayMs = 3000;                // from the last change to the recovery file
 };
 
 class TMainForm : public QMainWindow, public TProjectWindow {
@@ -142,6 +146,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // "Preview Show" (F9): the show drawn at once in a window of its own, at any moment of its time line.
     void PreviewStage();
     TRecoveryKeeper& Recovery() { return *Recovery_; }
+    // The steps of the Edit menu's Undo and Redo.
+    TProjectUndo& Undo() { return *Undo_; }
 
   signals:
     // The window was shown for the first time and has applied its settings.
@@ -169,6 +175,11 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void LoadRecentMenu();
     // The strip, the menus and the title after a project was loaded.
     void ShowLoadedProject();
+    // The strip, the music line and the buttons after undo or redo put a state back.
+    void ShowRestoredState(bool MusicChanged);
+    void CreateEditMenu();  // MainCommands.cpp
+    // Hands Target to the desktop; when it cannot open it, says so with the path or address to copy.
+    void OpenOnDesktop(const QUrl& Target);
     void UpdateTitle();
     void UpdateStripBar();
     void UpdateStatusPanels();
@@ -224,4 +235,5 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     int PlayingIndex_ = -1;
     std::unique_ptr<TAudioTools> Audio_;   // the music preview
     TRecoveryKeeper* Recovery_ = nullptr;  // the open project's recovery file, beside the settings
+    TProjectUndo* Undo_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "MainForm.h"
 #include "MusicTiming.h"
 #include "strip/SlideStrip.h"
+#include "undo/ProjectUndo.h"
 
 namespace {
 
@@ -15,12 +16,14 @@ void Tell(TMainForm& Form, const TMusicTimingResult& R) {
 
 void TMainForm::FitShowToMusic() {
     if (Project_->PhotoCount() == 0) return;
+    TProjectEdit Edit(*Undo_, tr("Fit Show to Music"));
     Tell(*this, ::FitShowToMusic(*Project_));
     Strip_->viewport()->update();
 }
 
 void TMainForm::TimeSlidesToBeat(int Every) {
     if (Project_->PhotoCount() == 0) return;
+    TProjectEdit Edit(*Undo_, tr("Time Slides to the Beat"));
     Tell(*this, TimeShowToBeats(*Project_, Every));
     Strip_->viewport()->update();
 }

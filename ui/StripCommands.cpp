@@ -12,6 +12,7 @@
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
 #include "transitions/TransitionList.h"
+#include "undo/ProjectUndo.h"
 
 namespace {
 
@@ -71,10 +72,12 @@ void TMainForm::AddSelectedPhotos() {
 
 void TMainForm::AddPhotosWithDialog() {
     Explorer_->PhotoList()->clearSelection();
-    const TRememberedFolders Folders =
-        TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
-    const QStringList Chosen = Dialogs_->OpenFiles(
-        tr("Please select photos"), QString::fromStdString(Folders.LastPhotoPath), PhotoFilter());
+    // the folder the explorer shows, which is where the user looks for photos
+    QString Folder = Displayed(Explorer_->Folder());
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        Folder = QString::fromStdString(
+            TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder()).LastPhotoPath);
+    const QStringList Chosen = Dialogs_->OpenFiles(tr("Please select photos"), Folder, PhotoFilter());
     if (!Chosen.isEmpty()) {
         std::vector<std::string> Paths;
         for (const QString& F : Chosen) Paths.push_back(QFile::encodeName(F).toStdString());
@@ -88,6 +91,8 @@ void TMainForm::AddPhotosWithDialog() {
 
 void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
     if (Busy_) return;
+    TProjectEdit Edit(*Undo_, tr("Add Photos"));
+    int Photos = 0, Music = 0;
     Guarded([&] {
         strip::ClearAll(*Project_);
         Project_->EnsureWorkFolder();
@@ -110,6 +115,7 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
             }
             if (IsMusicFile(Path)) {
                 Project_->AddMusic(Path);
+                ++Music;
                 LastWasMusic = true;
                 continue;
             }
@@ -126,6 +132,7 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
                 Project_->AppendSlide(Copy, Path, Project_->RandomTransition(), O.SlideDuration,
                                       O.TransDuration);
             }
+            ++Photos;
             Strip_->Relayout();
         }
         if (!Paths.empty()) Project_->LastFolder = FolderOf(Paths.back());
@@ -137,6 +144,10 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
         UpdateButtons(strip::FirstSelected(*Project_) >= 0 || strip::LastSelectedMusic(*Project_) >= 0,
                       !LastWasMusic);
     });
+    Edit.SetName(Photos > 0
+                     ? undo::Counted("Add", Photos, "Photo", "Photos") + (Music > 0 ? " and Music" : "")
+                     : QString("Add Music"));
+    Edit.Commit();
     Strip_->Relayout();
     UpdateStatusPanels();
 }
@@ -150,6 +161,7 @@ void TMainForm::AddMusic() {
                                  Explorer_->PhotoList()->selectionModel()->isSelected(Current) &&
                                  IsMusicFile(Explorer_->Model()->Name(Current.row()));
     if (!SelectedIsMusic && Music.empty()) return AddMusicWithDialog();
+    TProjectEdit Edit(*Undo_, tr("Add Music"));
     Guarded([&] {
         for (const std::string& P : Music) Project_->AddMusic(P);
     });
@@ -164,6 +176,7 @@ void TMainForm::AddMusicWithDialog() {
         tr("Add Background Music"), QString::fromStdString(Folders.LastMusicPath), MusicFilter());
     if (Chosen.isEmpty()) return;
     std::string Last;
+    TProjectEdit Edit(*Undo_, tr("Add Music"));
     Guarded([&] {
         for (const QString& F : Chosen) {
             const std::string Path = QFile::encodeName(F).toStdString();
@@ -181,10 +194,18 @@ void TMainForm::AddMusicWithDialog() {
 
 void TMainForm::LayoutMusicLine() {
     UpdateStripBar();
-    Strip_->Relayout();
+    // music added where the strip is scrolled away from the music line's end comes into view
+    const int Music = strip::LastSelectedMusic(*Project_);
+    if (Music >= 0)
+        Strip_->ShowMusic(Music);
+    else
+        Strip_->Relayout();
 }
 
 void TMainForm::RemoveSelected() {
+    TProjectEdit Edit(*Undo_, {});
+    int Slides = 0;
+    bool Music = false;
     Guarded([&] {
         const auto& List = Project_->SlideList();
         int Smallest = -1;
@@ -192,6 +213,7 @@ void TMainForm::RemoveSelected() {
         for (int i = static_cast<int>(List.size()) - 3; i >= 0; i -= 2)
             if (List[i]->Selected && List[i]->IsPhoto()) {
                 Project_->DeleteSlide(i);
+                ++Slides;
                 Smallest = i;
             }
         if (Smallest >= 0) {
@@ -199,28 +221,33 @@ void TMainForm::RemoveSelected() {
             int Select = Smallest == Last ? Smallest - 2 : Smallest;
             if (Select >= 0 && Select < Last) List[Select]->Selected = true;
         }
-        const int Music = strip::LastSelectedMusic(*Project_);
-        if (Music >= 0) {
-            if (Music == PlayingIndex_) StopMusic();
-            if (PlayingIndex_ > Music) --PlayingIndex_;
-            Project_->DeleteMusic(Music);
+        const int Entry = strip::LastSelectedMusic(*Project_);
+        if (Entry >= 0) {
+            if (Entry == PlayingIndex_) StopMusic();
+            if (PlayingIndex_ > Entry) --PlayingIndex_;
+            Project_->DeleteMusic(Entry);
+            Music = true;
             const auto& Left = Project_->MusicList();
-            if (!Left.empty()) Left[std::min<size_t>(Music, Left.size() - 1)]->Selected = true;
+            if (!Left.empty()) Left[std::min<size_t>(Entry, Left.size() - 1)]->Selected = true;
         }
         Strip_->Relayout();
     });
+    Edit.SetName(Slides > 0 ? undo::Counted("Remove", Slides, "Slide", "Slides") + (Music ? " and Music" : "")
+                            : QString("Remove Music"));
+    Edit.Commit();
     UpdateStripBar();
     Strip_->Relayout();
     UpdateButtons(strip::FirstSelected(*Project_) >= 0 || strip::LastSelectedMusic(*Project_) >= 0, true);
 }
 
 void TMainForm::RemoveAllSlides() {
-    // the whole show at a stroke, and no undo: the user says so first
+    // the whole show at a stroke: the user says so first
     const int Count = Project_->PhotoCount();
     if (Count == 0) return;
     const QString Question =
         Count == 1 ? tr("Remove the only slide?") : tr("Remove all %1 slides?").arg(Count);
     if (!Dialogs_->AskYesNo(Question)) return;
+    TProjectEdit Edit(*Undo_, tr("Remove All Slides"));
     Guarded([&] {
         for (int k = Project_->PhotoCount() - 1; k >= 0; --k) Project_->DeleteSlide(2 * k);
     });
@@ -241,6 +268,9 @@ void TMainForm::SelectAll() {
 void TMainForm::Rotate(int Delta) {
     if (Busy_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    int Photos = 0;
+    for (const auto& E : Project_->SlideList()) Photos += E->Selected && E->IsPhoto();
+    TProjectEdit Edit(*Undo_, undo::Counted("Rotate", Photos, "Photo", "Photos"));
     Guarded([&] { Project_->RotateSelected(Delta); });
     QApplication::restoreOverrideCursor();
     Strip_->viewport()->update();
@@ -257,6 +287,7 @@ void TMainForm::ApplyTransitionNamed(const QString& Name) {
                     TMessageKind::Information);
         return;
     }
+    TProjectEdit Edit(*Undo_, tr("Set Transition"));
     for (const int i : Selected) Project_->SetTransition(i, Effect);
     Strip_->viewport()->update();
 }
@@ -269,11 +300,13 @@ void TMainForm::ApplyTransition() {
 void TMainForm::ApplyTransitionToAll() {
     const QString Effect = Transitions_->SelectedEffect();
     if (Effect.isEmpty()) return;
+    TProjectEdit Edit(*Undo_, tr("Set Transition"));
     Project_->ApplyTransitionToAll(Project_->TransitionGlyph(Effect.toStdString()));
     Strip_->viewport()->update();
 }
 
 void TMainForm::ApplyRandomTransitions() {
+    TProjectEdit Edit(*Undo_, tr("Set Transition"));
     Project_->ApplyRandomTransitions();
     Strip_->viewport()->update();
 }

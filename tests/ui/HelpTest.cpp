@@ -49,6 +49,32 @@ TEST_F(HelpTest, TheHelpMenuOpensItsPages) {
     QDesktopServices::unsetUrlHandler("file");
 }
 
+// A desktop that opens nothing: the window says so, with the path or the address to copy.
+TEST_F(HelpTest, WhatTheDesktopCannotOpenIsToldWithItsPlace) {
+    TMainFormEnvironment E = Environment();
+    std::vector<QUrl> Asked;
+    E.OpenUrl = [&](const QUrl& Url) {
+        Asked.push_back(Url);
+        return false;
+    };
+    Form = std::make_unique<TMainForm>(E);
+    Form->show();
+    ASSERT_TRUE(WaitFor([&] { return Form->WasShown(); }));
+    const struct {
+        const char* Command;
+        QString Place;
+    } Cases[] = {{"mniHelp", QString::fromStdString(ProgramFolderOfBuild()) + appinfo::HelpFile},
+                 {"mniHomePage", appinfo::HomePage}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Command);
+        Dialogs.Messages.clear();
+        Form->Command(C.Command)->trigger();
+        ASSERT_EQ(Dialogs.Messages.size(), 1u);
+        EXPECT_TRUE(Dialogs.Messages[0].endsWith("\n\n" + C.Place)) << Dialogs.Messages[0].toStdString();
+    }
+    EXPECT_EQ(Asked.size(), 2u);
+}
+
 TEST_F(HelpTest, EveryLinkAndPictureOfThePagesResolves) {
     const QStringList Pages = QDir(HelpFolder()).entryList({"*.html"}, QDir::Files);
     ASSERT_GE(Pages.size(), 3);

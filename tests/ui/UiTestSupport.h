@@ -55,9 +55,11 @@ struct TScriptedDialogs : TUserDialogs {
     }
     QString OpenFile(const QString&, const QString&, const QString&) override { return Chooser(); }
     QString LastFilter;  // of the last OpenFiles
-    QStringList OpenFiles(const QString&, const QString&, const QString& Filter) override {
+    QString LastFolder;  // where the last OpenFiles opened
+    QStringList OpenFiles(const QString&, const QString& Folder, const QString& Filter) override {
         ++Choosers;
         LastFilter = Filter;
+        LastFolder = Folder;
         return Take(FileLists, QStringList());
     }
     QString SaveFile(const QString&, const QString&, const QString&, const QString&) override {

@@ -23,6 +23,8 @@ QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const Q
     QPointer<QMessageBox> Box = new QMessageBox(Icon, Title, Text, Buttons, Parent);
     Box->setDefaultButton(Default);
     Box->setObjectName("messageBox");
+    // a path or an address told can be copied from the box
+    Box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     const int Result = Box->exec();
     delete Box;
     return static_cast<QMessageBox::StandardButton>(Result);

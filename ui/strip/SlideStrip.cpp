@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "../explorer/PhotoListModel.h"
 #include "../explorer/ThumbnailMaker.h"
 #include "SlideImage.h"
+#include "StripKeys.h"
 #include "StripSelection.h"
 
 using namespace strip;
@@ -52,6 +54,24 @@ void TSlideStrip::Relayout() {
 void TSlideStrip::ScrollToEnd() {
     Relayout();
     horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
+}
+
+void TSlideStrip::ShowMusic(int Index) {
+    Relayout();
+    EnsureVisible(MusicRect(Index));
+}
+
+void TSlideStrip::EnsureVisible(QRect Place) {
+    QScrollBar* Bar = horizontalScrollBar();
+    const int Visible = viewport()->width();
+    if (Place.right() >= Bar->value() + Visible) Bar->setValue(Place.right() + 1 - Visible);
+    if (Place.left() < Bar->value()) Bar->setValue(Place.left());
+}
+
+void TSlideStrip::SetCurrent(int Index) {
+    Current_ = Index;
+    if (Index >= 0) EnsureVisible(EntryRect(Index));
+    viewport()->update();
 }
 
 void TSlideStrip::PausePictures(bool Paused) {
@@ -135,6 +155,81 @@ void TSlideStrip::paintEvent(QPaintEvent*) {
         TSlideImage(*Music[k]).Paint(Painter, R.topLeft(), R.size(), PictureOf(*Music[k], R.size()));
     }
     if (const auto M = Marker()) PaintMarker(Painter, *M);
+    if (hasFocus() && IsSelectable(Project_, Current_)) {
+        Painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRect(EntryRect(Current_).translated(-Scroll, 0).adjusted(-2, -2, 1, 1));
+    }
+}
+
+void TSlideStrip::keyPressEvent(QKeyEvent* Event) {
+    const Qt::KeyboardModifiers Mods = Event->modifiers() & ~Qt::KeypadModifier;
+    const bool Shift = Mods == Qt::ShiftModifier;
+    const auto MoveTo = [&](TKeyMove Move) {
+        const int Index = MovedCurrent(Project_, Current_, Move);
+        if (Index < 0) return;
+        SelectByKey(Project_, Index, Shift);
+        SetCurrent(Index);
+        emit EntrySelected();
+    };
+    const int Key = Event->key();
+    if (Mods == Qt::AltModifier && (Key == Qt::Key_Left || Key == Qt::Key_Right)) {
+        const int Direction = Key == Qt::Key_Left ? -1 : 1;
+        const int Target = MoveTarget(Project_, Direction);
+        if (Target >= 0) {
+            emit TilesMoved(Target);
+            // the current tile goes with the photos
+            const auto& List = Project_.SlideList();
+            int Moved = -1;
+            for (int i = 0; i + 1 < static_cast<int>(List.size()); i += 2)
+                if (List[i]->Selected && (Moved < 0 || Direction > 0)) Moved = i;
+            if (Moved >= 0) SetCurrent(Moved);
+        }
+        return Event->accept();
+    }
+    if (Mods != Qt::NoModifier && !Shift) return QAbstractScrollArea::keyPressEvent(Event);
+    switch (Key) {
+        case Qt::Key_Left:
+            return MoveTo(TKeyMove::Previous);
+        case Qt::Key_Right:
+            return MoveTo(TKeyMove::Next);
+        case Qt::Key_Home:
+            return MoveTo(TKeyMove::First);
+        case Qt::Key_End:
+            return MoveTo(TKeyMove::Last);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!Shift && IsSelectable(Project_, Current_) &&
+                !Project_.SlideList()[Current_]->FileName.empty())
+                emit PropertiesRequested(Current_);
+            return;
+        default:
+            return QAbstractScrollArea::keyPressEvent(Event);
+    }
+}
+
+void TSlideStrip::wheelEvent(QWheelEvent* Event) {
+    // one row of tiles: either wheel scrolls it sideways, a notch by a photo and its transition
+    const QPoint Pixels = Event->pixelDelta(), Angle = Event->angleDelta();
+    const auto Dominant = [](QPoint P) { return std::abs(P.x()) > std::abs(P.y()) ? P.x() : P.y(); };
+    const int Step = !Pixels.isNull() ? Dominant(Pixels) : Dominant(Angle) * PhotoStep / 120;
+    QScrollBar* Bar = horizontalScrollBar();
+    Bar->setValue(Bar->value() - Step);
+    Event->accept();
+}
+
+void TSlideStrip::focusInEvent(QFocusEvent* Event) {
+    QAbstractScrollArea::focusInEvent(Event);
+    if (!IsSelectable(Project_, Current_)) {
+        const int Selected = FirstSelected(Project_);
+        Current_ = Selected >= 0 ? Selected : MovedCurrent(Project_, -1, TKeyMove::First);
+    }
+    viewport()->update();
+}
+
+void TSlideStrip::focusOutEvent(QFocusEvent* Event) {
+    QAbstractScrollArea::focusOutEvent(Event);
+    viewport()->update();
 }
 
 void TSlideStrip::PaintMarker(QPainter& Painter, QRect Place) const {
@@ -155,6 +250,7 @@ void TSlideStrip::mousePressEvent(QMouseEvent* Event) {
     switch (Hit.What) {
         case THit::Entry:
             if (Press(Project_, Hit.Index, Shift, Ctrl)) {
+                Current_ = Hit.Index;
                 setFocus(Qt::MouseFocusReason);
                 if (Event->button() == Qt::LeftButton && Project_.SlideList()[Hit.Index]->IsPhoto())
                     PressedIndex_ = Hit.Index;

@@ -1,7 +1,8 @@
 // The slide strip: the photos of the project as tiles with a transition tile between each two and the
 // placeholder at the end, the separator, and the music line under them. One painted surface that draws only
 // the tiles in view; mouse presses select (StripSelection), tiles are dragged to move them, and photos,
-// effects, music and files of other programs are dropped onto it (StripDrop).
+// effects, music and files of other programs are dropped onto it (StripDrop). The keyboard moves the current
+// tile and the selected photos (StripKeys); the wheel scrolls.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -25,6 +26,10 @@ class TSlideStrip : public QAbstractScrollArea {
     // The project's lists changed: sizes, tiles and the scroll range follow.
     void Relayout();
     void ScrollToEnd();
+    // Scrolls as little as it takes to show music entry Index whole.
+    void ShowMusic(int Index);
+    // The tile the keyboard works on, -1 when none; it follows presses of the mouse.
+    int Current() const { return Current_; }
     // A tile's picture was made again on disk.
     void PictureChanged(const std::string& FileName);
     TTilePictures& Pictures() { return Pictures_; }
@@ -64,6 +69,10 @@ class TSlideStrip : public QAbstractScrollArea {
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dragLeaveEvent(QDragLeaveEvent* Event) override;
@@ -78,6 +87,9 @@ class TSlideStrip : public QAbstractScrollArea {
     void StartTileDrag();
     void EdgeScroll();
     void PaintMarker(QPainter& Painter, QRect Place) const;
+    // Scrolls as little as it takes to show Place (content coordinates) whole.
+    void EnsureVisible(QRect Place);
+    void SetCurrent(int Index);
 
     TProject& Project_;
     TTilePictures Pictures_;
@@ -89,4 +101,5 @@ class TSlideStrip : public QAbstractScrollArea {
     int EdgeDirection_ = 0;
     QByteArray Token_;  // names this strip's tile drags
     bool PicturesPaused_ = false;
+    int Current_ = -1;
 };

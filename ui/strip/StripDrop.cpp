@@ -29,7 +29,11 @@ TDropDecision DecideDrag(const TProject& Project, const TDragOver& Drag) {
     const int TileX = EntryRect(Drag.Hit.Index).x();
     switch (Drag.Source) {
         case TDragSource::Transitions:
-            return {Entry->IsTransition(), {}};
+            // onto a transition, or onto a photo for the transition before it; the transition after the last
+            // photo stays empty
+            return {
+                Entry->IsTransition() ? !Entry->FileName.empty() : Entry->IsPhoto() && Drag.Hit.Index >= 2,
+                {}};
         case TDragSource::PhotoList:
             if (Entry->SlideType != TSlideType::stSlide || Drag.MusicItem) return {};
             return {true, TileX};

@@ -46,7 +46,8 @@ struct TDropAction {
         AppendPhotos,     // the photo list's items after the last photo
         InsertPhotos,     // the photo list's items before the photo at Index
         AddMusicItems,    // the photo list's music items
-        ApplyTransition,  // the dragged effect to the transition at Index
+        ApplyTransition,  // the dragged effect to the transition at Index, or to the one before the photo
+                          // there
         MoveTiles,        // the selected photos before the photo (or the placeholder) at Index
         AddFiles,         // files of another program, photos and music
     } What = Nothing;
