@@ -20,12 +20,13 @@ const W = 640, H = 480;
 let server, browser;
 
 before(async () => {
-    // A red first photo with a white block off its centre (where and how big it lands is seen), then others.
+    // A red first photo with a white block off its centre (where and how big it lands is seen), then others;
+    // each photo stands 10 s, so that a busy machine still looks at the first one after the hand-over.
     execFileSync('convert', ['-size', `${W}x${H}`, 'xc:#c82828', '-fill', 'white', '-draw', 'rectangle 400,80 559,199', path.join(dir, 'a.png')]);
     for (const [name, colour] of [['b.png', '#2840c8'], ['c.png', '#28a03c']])
         execFileSync('convert', ['-size', `${W}x${H}`, `xc:${colour}`, path.join(dir, name)]);
     const settings = path.join(dir, 'settings.ini');
-    writeFileSync(settings, `[Options]\r\nWidth=${W}\r\nHeight=${H}\r\nSlideDuration=4\r\nTransDuration=1\r\nIsLoop=0\r\n`);
+    writeFileSync(settings, `[Options]\r\nWidth=${W}\r\nHeight=${H}\r\nSlideDuration=10\r\nTransDuration=1\r\nIsLoop=0\r\n`);
     const env = { ...process.env, PICTAVO_SETTINGS: settings };
     const project = path.join(dir, 'show.pvs');
     for (const args of [['new', project, ...['a.png', 'b.png', 'c.png'].map((n) => path.join(dir, n))],
