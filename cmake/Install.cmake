@@ -9,7 +9,7 @@ if(CMAKE_INSTALL_LIBDIR MATCHES "^lib/")
   set(PICTAVO_APP_DIR lib/pictavo)  # one folder whatever the architecture: the programs find it beside them
 endif()
 
-install(TARGETS pictavo RUNTIME DESTINATION ${PICTAVO_APP_DIR})
+install(TARGETS pictavo pictavo-window RUNTIME DESTINATION ${PICTAVO_APP_DIR})
 if(TARGET projector)
   install(TARGETS projector RUNTIME DESTINATION ${PICTAVO_APP_DIR})
 endif()

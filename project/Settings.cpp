@@ -70,10 +70,14 @@ std::string ProgramFolder() {
 }
 
 std::string SettingsFileName() {
+    return SettingsFileName(std::filesystem::path(ExecutablePath()).stem().string());
+}
+
+std::string SettingsFileName(const std::string& ProgramName) {
     const std::string Override = Environment("PICTAVO_SETTINGS");
     if (!Override.empty()) return Override;
     // a copy that carries its settings beside the program (the build tree, a portable copy) keeps them there
-    const std::string Beside = std::filesystem::path(ExecutablePath()).replace_extension(".ini").string();
+    const std::string Beside = ProgramFolder() + ProgramName + ".ini";
     std::error_code Error;
     if (std::filesystem::is_regular_file(Beside, Error)) return Beside;
     std::string Config = Environment("XDG_CONFIG_HOME");

@@ -17,9 +17,11 @@ inline constexpr const char* VOXFormat = "VOXFormat";
 
 // The folder of the running program, with a trailing "/".
 std::string ProgramFolder();
-// The file PICTAVO_SETTINGS names; else the executable's path with ".ini" when that file exists (the build
-// tree and portable copies carry one); else $XDG_CONFIG_HOME/pictavo/pictavo.ini (~/.config when unset).
+// The file PICTAVO_SETTINGS names; else the program's name with ".ini" in the program's folder when that
+// file exists (the build tree and portable copies carry one); else $XDG_CONFIG_HOME/pictavo/pictavo.ini
+// (~/.config when unset). Without a name, the running executable's own.
 std::string SettingsFileName();
+std::string SettingsFileName(const std::string& ProgramName);
 // An XDG user folder ("DOCUMENTS", "PICTURES", "MUSIC") with a trailing "/": the XDG_<Name>_DIR variable,
 // else the user-dirs.dirs file of the XDG configuration folder; empty when neither names it.
 std::string UserFolder(const std::string& Name);
