@@ -62,7 +62,7 @@ after(() => {
 });
 
 test('the package holds the application, its command, desktop entry, file type, icons and metadata', () => {
-    for (const file of ['usr/lib/pictavo/pictavo', 'usr/lib/pictavo/Transitions/transitions.ini', 'usr/lib/pictavo/help/index.html',
+    for (const file of ['usr/lib/pictavo/pictavo', 'usr/lib/pictavo/pictavo-window', 'usr/lib/pictavo/Transitions/transitions.ini', 'usr/lib/pictavo/help/index.html',
         'usr/lib/pictavo/ruffle/ruffle.js', 'usr/lib/pictavo/images/music24.ico', 'usr/share/applications/pictavo.desktop',
         'usr/share/mime/packages/pictavo.xml', 'usr/share/icons/hicolor/256x256/apps/pictavo.png',
         'usr/share/metainfo/example.pictavo.Pictavo.metainfo.xml'])
