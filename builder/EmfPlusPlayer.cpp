@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ClipSender.h"
 #include "FontEngine.h"
 #include "SymbolFonts.h"
 
@@ -19,7 +20,6 @@ constexpr size_t MaxClipPaths = 32;
 constexpr int MaxRegionDepth = 16;
 constexpr double MaxCoordinate = 1e7;
 constexpr int64_t BitmapPixelBudget = 32 << 20;  // pixels decoded over a whole drawing
-constexpr int64_t ClipPointBudget = 4'000'000;   // points handed to the outputs in clips over a whole drawing
 
 // Record flags.
 constexpr uint16_t Compressed = 0x4000;   // coordinates as 16-bit integers
@@ -160,9 +160,8 @@ struct TEmfPlusPlayer::TImpl {
     TState S;
     std::vector<std::pair<uint32_t, TState>> Saved;
     std::vector<TObject> Objects;
-    std::shared_ptr<const TMFClip> SentClip;
+    TClipSender Clips;
     int64_t PixelBudget = BitmapPixelBudget;
-    int64_t ClipBudget = ClipPointBudget;
 
     void Play();
     void Record(const TEmfPlusRecord& R);
@@ -823,19 +822,7 @@ void TEmfPlusPlayer::TImpl::Combine(TMFClip Region, uint32_t Mode) {
 }
 
 void TEmfPlusPlayer::TImpl::SyncClip() {
-    if (S.Clip == SentClip) return;
-    // Every change of the clip costs the outputs its figures again: a drawing that keeps changing it beyond
-    // the budget keeps the clip it has.
-    int64_t Points = 0;
-    if (S.Clip)
-        for (const TMFClipPath& C : *S.Clip) Points += static_cast<int64_t>(C.Path.Points.size());
-    if (Points > ClipBudget) {
-        S.Clip = SentClip;
-        return;
-    }
-    ClipBudget -= Points;
-    SentClip = S.Clip;
-    Out.SetClip(S.Clip ? *S.Clip : TMFClip{});
+    Clips.Sync(S.Clip, Out);
 }
 
 // ---- The records

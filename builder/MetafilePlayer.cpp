@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "BMPReader.h"
+#include "ClipSender.h"
 #include "EmfPlusPlayer.h"
 #include "SWFObject.h"
 #include "SymbolFonts.h"
@@ -73,7 +74,6 @@ enum : uint32_t {
 constexpr size_t MaxSavedStates = 4096;
 constexpr uint32_t MaxTextLength = 65535;
 constexpr size_t MaxClipPaths = 32;              // intersections kept in the clip
-constexpr int64_t ClipPointBudget = 4'000'000;   // points copied into clips over a whole drawing
 constexpr int64_t BitmapPixelBudget = 32 << 20;  // pixels decoded over a whole drawing
 constexpr int32_t MaxPatternSide = 256;          // a brush pattern is a tile: larger ones are cut
 constexpr double MaxCoordinate = 1e7;            // device units
@@ -499,7 +499,7 @@ struct TMetafilePlayer::TImpl {
     TMFPath Path;
     bool InPath = false, PathReady = false;
     TMFPath Pending;  // consecutive MOVETOEX and LINETO records, drawn when another record comes
-    std::shared_ptr<const TMFClip> SentClip;
+    TClipSender Clips;
 
     void Play();
     void Record(const TMFRecord& R);
@@ -522,7 +522,6 @@ struct TMetafilePlayer::TImpl {
         };
         return {Hold(P.X), Hold(P.Y)};
     }
-    int64_t ClipBudget = ClipPointBudget;
     int64_t PixelBudget = BitmapPixelBudget;
     // Decodes a bitmap of the record within the drawing's pixel budget.
     std::shared_ptr<TMFBitmap> Decode(const TMFRecord& R, uint64_t InfoAt, uint64_t InfoSize, uint64_t BitsAt,
@@ -1050,27 +1049,12 @@ void TMetafilePlayer::TImpl::CombineClip(const TMFPath& Region, int Mode, bool E
             return;
     }
     if (Clip.size() > MaxClipPaths) return;
-    int64_t Points = 0;
-    for (const TMFClipPath& C : Clip) Points += static_cast<int64_t>(C.Path.Points.size());
-    if (Points > ClipBudget) return;
-    ClipBudget -= Points;
+    if (!Clips.Charge(TClipSender::PointsOf(Clip))) return;
     S.Clip = std::make_shared<const TMFClip>(std::move(Clip));
 }
 
 void TMetafilePlayer::TImpl::SyncClip() {
-    if (S.Clip == SentClip) return;
-    // Every change of the clip costs the outputs its paths again: a drawing that keeps changing it beyond the
-    // budget keeps the clip it has.
-    int64_t Points = 0;
-    if (S.Clip)
-        for (const TMFClipPath& C : *S.Clip) Points += static_cast<int64_t>(C.Path.Points.size());
-    if (Points > ClipBudget) {
-        S.Clip = SentClip;
-        return;
-    }
-    ClipBudget -= Points;
-    SentClip = S.Clip;
-    Out.SetClip(S.Clip ? *S.Clip : TMFClip{});
+    Clips.Sync(S.Clip, Out);
 }
 
 // ---- Objects
@@ -1891,10 +1875,7 @@ void TMetafilePlayer::TImpl::Record(const TMFRecord& R) {
         }
         case emr::OFFSETCLIPRGN: {
             if (!S.Clip) break;
-            int64_t Points = 0;
-            for (const TMFClipPath& C : *S.Clip) Points += static_cast<int64_t>(C.Path.Points.size());
-            if (Points > ClipBudget) break;
-            ClipBudget -= Points;
+            if (!Clips.Charge(TClipSender::PointsOf(*S.Clip))) break;
             const TMFPoint V = M().Vector(R.I32(8), R.I32(12));
             TMFClip Clip = *S.Clip;
             for (TMFClipPath& C : Clip) C.Path.Translate(V.X, V.Y);
