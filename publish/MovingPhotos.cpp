@@ -26,6 +26,13 @@ double MotionCopyScale(const TMotion& Motion, int32_t Width, int32_t Height, dou
     return Steps > Step ? static_cast<double>(Steps) / static_cast<double>(Step) : 1;
 }
 
+TPictureRect PhotoArea(TPictureTool& Tool, const TSlideImageData& Photo, int32_t Width, int32_t Height) {
+    std::error_code Error;
+    if (Photo.OriginalFile.empty() || !fs::is_regular_file(Photo.OriginalFile, Error))
+        return {0, 0, Width, Height};
+    return Tool.PictureArea(Photo.OriginalFile, Width, Height, Photo.RotateAngle);
+}
+
 std::optional<TSSMotion> MotionRecord(const TMotion& Motion, const TPictureRect& Area) {
     if (!Motion.Moves || !IsShownPart(Motion.Start) || !IsShownPart(Motion.End) || Area.Width <= 0 ||
         Area.Height <= 0)

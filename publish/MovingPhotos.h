@@ -20,6 +20,10 @@ bool IsShownPart(const TMotionFrame& Frame);
 // has the stage's shape exactly; 1 when no step above 1 fits.
 double MotionCopyScale(const TMotion& Motion, int32_t Width, int32_t Height, double PhotoLimit);
 
+// Where a photo lies on the stage-sized slide (Width x Height): where its original fits, turned as the strip
+// turns it; the whole slide when the original is gone or cannot be read.
+TPictureRect PhotoArea(TPictureTool& Tool, const TSlideImageData& Photo, int32_t Width, int32_t Height);
+
 // The engine's record of a motion over Area, the photo's place on the stage-sized slide; its times are set
 // once the slides around it are known. None when the slide does not move or a part is not one.
 std::optional<TSSMotion> MotionRecord(const TMotion& Motion, const TPictureRect& Area);

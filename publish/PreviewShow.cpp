@@ -2,15 +2,20 @@
 
 #include <algorithm>
 
+#include "MovingPhotos.h"
 #include "ShowSchedule.h"
 #include "Stream.h"
 #include "TransitionCatalogueFile.h"
+#include "VipsPictureTool.h"
 
 namespace {
 
 // Bare slides and sounds: the timeline needs their actions only.
 class TBareSink : public TShowScheduleSink {
   public:
+    TBareSink(TPictureTool* Pictures, int32_t Width, int32_t Height)
+        : Pictures_(Pictures), Width_(Width), Height_(Height) {}
+
     TSSObjectList Slides;
     TSSSoundList Sounds;
     std::vector<std::vector<TPreviewPicture>> Pictures;
@@ -21,7 +26,11 @@ class TBareSink : public TShowScheduleSink {
         return NewSlide({Click_});
     }
     TSSObject& Photo(const TSlideImageData& Photo, TSSObject&) override {
-        return NewSlide({Click_, {Photo.FileName, Photo.TextDataList}});
+        TSSObject& Slide = NewSlide({Click_, {Photo.FileName, Photo.TextDataList}});
+        // the working copy moves as the movie's larger copy does: both stand for the whole slide
+        if (Photo.Motion.Moves && Pictures_)
+            Slide.Motion = MotionRecord(Photo.Motion, PhotoArea(*Pictures_, Photo, Width_, Height_));
+        return Slide;
     }
     TSSSound& Music(const TSlideImageData& Music) override {
         Sounds.push_back(std::make_unique<TSSSound>());
@@ -37,15 +46,17 @@ class TBareSink : public TShowScheduleSink {
         return *Slides.back();
     }
     TPreviewPicture Click_;
+    TPictureTool* Pictures_;
+    int32_t Width_, Height_;
 };
 
 }  // namespace
 
 TPreviewShow::TPreviewShow(const TEntryList& Strip, const TEntryList& MusicList, TSlideshowOptions Options,
-                           const TTransitionCatalogue& Catalogue)
+                           const TTransitionCatalogue& Catalogue, TPictureTool* Pictures)
     : Options_(std::move(Options)) {
     if (Strip.size() < 3 || !Strip.front()->IsPhoto()) throw ESWFError(publishtext::EmptyShow);
-    TBareSink Sink;
+    TBareSink Sink(Pictures, Options_.Width, Options_.Height);
     const TShowTimes Times = ScheduleShow(Strip, MusicList, Options_.Width, Options_.Height, Catalogue, Sink);
     const bool Loop = Options_.IsLoop;
     Timeline_ =
@@ -73,5 +84,7 @@ std::unique_ptr<TPreviewShow> SketchShow(const TEntryList& Strip, const TEntryLi
     TSlideshowPublisher Reader(Strip, MusicList, Options, Environment);
     Reader.ReadOptions();
     const TIniTransitionCatalogue Catalogue(Environment.TransitionCatalogue());
-    return std::make_unique<TPreviewShow>(Strip, MusicList, Reader.Options(), Catalogue);
+    TVipsPictureTool OwnPictures;
+    TPictureTool& Pictures = Environment.Pictures ? *Environment.Pictures : OwnPictures;
+    return std::make_unique<TPreviewShow>(Strip, MusicList, Reader.Options(), Catalogue, &Pictures);
 }

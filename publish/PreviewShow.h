@@ -1,6 +1,6 @@
 // A show ready to be drawn at any moment without publishing it: its timeline, the pictures each slide shows
 // and the music each sound plays, made from the strip and the music line with the movie options, and with no
-// picture read, so that it takes milliseconds even for a long show.
+// picture read but the headers of moving photos, so that it takes milliseconds even for a long show.
 #pragma once
 
 #include <memory>
@@ -20,9 +20,10 @@ struct TPreviewPicture {
 
 class TPreviewShow {
   public:
-    // Options: the movie options as ReadOptions leaves them.
+    // Options: the movie options as ReadOptions leaves them. Pictures finds where moving photos lie on their
+    // slides, reading their originals' headers; without it the photos stand still.
     TPreviewShow(const TEntryList& Strip, const TEntryList& MusicList, TSlideshowOptions Options,
-                 const TTransitionCatalogue& Catalogue);
+                 const TTransitionCatalogue& Catalogue, TPictureTool* Pictures = nullptr);
 
     const TShowTimeline& Timeline() const { return *Timeline_; }
     const TSlideshowOptions& Options() const { return Options_; }

@@ -133,11 +133,10 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
     const int32_t W = Options_.Width, H = Options_.Height;
     TPictureTool& Tool = Pictures();
     // Where the photo lies on the stage-sized slide, and how many more pixels it has to give.
-    TPictureRect Area{0, 0, W, H};
+    const TPictureRect Area = PhotoArea(Tool, Photo, W, H);
     double PhotoLimit = 1;
     const bool HasOriginal = !Photo.OriginalFile.empty() && fs::is_regular_file(Photo.OriginalFile);
     if (HasOriginal) {
-        Area = Tool.PictureArea(Photo.OriginalFile, W, H, Photo.RotateAngle);
         const TPictureRect Larger = Tool.PictureArea(Photo.OriginalFile, 2 * W, 2 * H, Photo.RotateAngle);
         if (Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Area.Width;
     }

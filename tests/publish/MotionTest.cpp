@@ -11,6 +11,7 @@
 
 #include "../../tools/TestChart.h"
 #include "Caption.h"
+#include "PreviewShow.h"
 #include "PublishFixture.h"
 #include "ShowTimeline.h"
 #include "SlideArtwork.h"
@@ -271,6 +272,24 @@ TEST_F(MotionVideo, APhotoWhoseOriginalIsGoneMovesOnItsWorkingCopy) {
         const auto Show = Again.BuildShow();
         EXPECT_EQ(Again.SlidePictures()[1][1].File, Slides.front()->FileName);
         EXPECT_TRUE(Show->Slides[1]->Motion.has_value());
+    }
+}
+
+TEST_F(MotionVideo, ThePreviewMovesEachPhotoAsTheVideoDoes) {
+    // a photo taller than the stage lies in a band of it: the preview must find the same band
+    const std::string Original = Chart(480, 960);
+    for (const TMotion& Motion : {ZoomIn, PanLeft}) {
+        Publish(Original, Motion, 320, 240, 3);
+        const auto Sketch = SketchShow(Slides, Music, "", Environment);
+        // the photo's slide, the one slide with actions
+        ASSERT_EQ(Sketch->Timeline().Slides().size(), 1u);
+        const TTimelineSlide& Drawn = Sketch->Timeline().Slides().front();
+        const TTimelineSlide& Made = Timeline->Slides().front();
+        ASSERT_TRUE(Drawn.Motion.has_value());
+        ASSERT_TRUE(Made.Motion.has_value());
+        EXPECT_EQ(Drawn.Motion->AsText(), Made.Motion->AsText());
+        for (const double T : {0.0, 750.0, 1500.0, 2999.0})
+            EXPECT_EQ(TShowTimeline::MotionAt(Drawn, T), TShowTimeline::MotionAt(Made, T)) << T;
     }
 }
 
