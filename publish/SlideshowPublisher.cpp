@@ -45,6 +45,11 @@ std::string TextCopyName(const std::string& File) {
     return fs::path(File).replace_extension().string() + "-txt.jpg";
 }
 
+// The bar of the video's frames follows the frames alone: frame 500 of 1326 is 38 %.
+int FramePercent(int64_t Frame, int64_t Frames) {
+    return static_cast<int>((Frame * 200 + Frames) / (2 * std::max<int64_t>(1, Frames)));
+}
+
 }  // namespace
 
 TSlideshowPublisher::TSlideshowPublisher(const TEntryList& SlideList, const TEntryList& MusicList,
@@ -479,7 +484,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
                                 if (Frame % Every == 0 || Frame == Frames)
                                     Report(std::string(publishtext::GeneratingVideo) + " (frame " +
                                                std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
-                                           static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
+                                           FramePercent(Frame, Frames));
                                 return true;
                             });
             Notes.insert(Notes.end(), MusicNotes_.begin(), MusicNotes_.end());
