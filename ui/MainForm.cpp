@@ -442,6 +442,10 @@ void TMainForm::ShowPublishSettings() {
 QString TMainForm::DefaultPublishName() const {
     const std::string& File = Project_->ProjectFile();
     if (!File.empty()) return QFileInfo(QFile::decodeName(File.c_str())).completeBaseName();
+    // the folder the show's photos came from, not wherever the explorer was taken since (the music's)
+    const TEntryList& Slides = Project_->SlideList();
+    if (Slides.size() > 1 && !Slides.front()->OriginalFile.empty())
+        return QFileInfo(QFile::decodeName(Slides.front()->OriginalFile.c_str())).dir().dirName();
     return Explorer_->FolderDisplayName();
 }
 

@@ -53,9 +53,9 @@ TEST_F(PublishSettingsTest, NamesFollowTheProjectsNameUntilTheUserTypesThem) {
     TMainForm& F = WithPhotos(1);
     TPublishTab& Tab = *F.PublishTab();
     Tab.SetPublishType(0);
-    // a new show is named after the explorer's folder
-    EXPECT_EQ(Tab.FlashFileName(), "Pictures.swf");
-    EXPECT_EQ(Tab.Title(), "Pictures");
+    // a show without a name is named after its photos' folder, not the explorer's
+    EXPECT_EQ(Tab.FlashFileName(), "p.swf");
+    EXPECT_EQ(Tab.Title(), "p");
 
     SaveAs(F, "holiday.pictavo");
     const struct {
@@ -82,7 +82,7 @@ TEST_F(PublishSettingsTest, NamesFollowTheProjectsNameUntilTheUserTypesThem) {
     EXPECT_EQ(Tab.HtmlFileName(), "summer.html");
     EXPECT_EQ(Tab.Title(), "trip");
 
-    // a new project starts from the defaults again
+    // a new project, without photos, is named after the explorer's folder
     F.NewProject();
     F.ShowTab(0);
     F.ShowTab(2);
