@@ -45,9 +45,11 @@ std::string TextCopyName(const std::string& File) {
     return fs::path(File).replace_extension().string() + "-txt.jpg";
 }
 
-// The bar of the video's frames follows the frames alone: frame 500 of 1326 is 38 %.
+// The bar of the video's frames follows the frames alone: frame 500 of 1326 is 38 %; it is full only once
+// the last frame is in.
 int FramePercent(int64_t Frame, int64_t Frames) {
-    return static_cast<int>((Frame * 200 + Frames) / (2 * std::max<int64_t>(1, Frames)));
+    if (Frame >= Frames) return 100;
+    return static_cast<int>(std::min<int64_t>(99, (Frame * 200 + Frames) / (2 * Frames)));
 }
 
 }  // namespace
