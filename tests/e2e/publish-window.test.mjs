@@ -1,7 +1,8 @@
 // Publishing from the desktop window under a real X display: a WebP picture in the explorer is dragged onto the
 // strip with the mouse and the show is published from the Publish tab, named after the explorer's folder; the
 // published movie holds the picture. On a desktop that cannot open pages (no xdg-open, no browser), "View Flash
-// Slideshow" says so and offers "Open Output Folder". Checked on screenshots; PICTAVO_E2E_SHOTS=FOLDER keeps them.
+// Slideshow" says so and offers "Open Output Folder". Then the show is published as a video of a size and frame
+// rate chosen on the tab, in "Publish Video". Checked on screenshots; PICTAVO_E2E_SHOTS=FOLDER keeps them.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -144,6 +145,35 @@ test('a WebP dragged from the explorer onto the strip is published from the wind
     await x.waitForFocus(second);
     x.key('Return');
     await eventually(() => !x.windows().some((w) => isMessage(w, main)) || null, { what: 'the messages closed' });
+
+    // Close (without a window manager a click on the dialog gives it the keyboard back)
+    x.click(dialog.x + 20, dialog.y + dialog.height - 20);
+    await x.waitForFocus(dialog);
+    x.key('Return');
+    await eventually(() => !x.windows().some((w) => w.id === dialog.id) || null, { what: 'the publishing dialog closed' });
+
+    // again as a video: its radio button below the others, then from the output folder edit Tab goes through the
+    // folder's button and the name to the size (720p, one down) and the frame rate (24, one down)
+    x.click(40, edit.top + 77);
+    x.click(edit.left + 40, edit.top + 6);
+    x.key('Tab', 'Tab', 'Tab', 'Down', 'Tab', 'Down', 'Tab');
+    await sleep(300);
+    shot('video-chosen');
+    x.key('space');
+    const video = await x.waitForWindow('Publish Video', { child: app });
+    const mp4 = path.join(out, 'photos.mp4');
+    await eventually(() => existsSync(mp4) || null, { what: 'photos.mp4' });
+    await sleep(1000);
+    shot('video-published');
+    const probe = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v', '-show_entries', 'stream=width,height,r_frame_rate', '-of', 'default=nw=1', mp4]).toString();
+    assert.match(probe, /width=1280\nheight=720\nr_frame_rate=24\/1/, probe);
+    // "View Video": no player to open it with either
+    await x.waitForFocus(video);
+    x.key('alt+v');
+    const told = await eventually(() => x.windows().find((w) => isMessage(w, main)) ?? null, { what: 'the message that the video could not be opened' });
+    shot('view-video-failed');
+    await x.waitForFocus(told);
+    x.key('Return');
     x.stop(app);
 
     // the published movie holds the WebP's picture; the page is headed with the folder's name
