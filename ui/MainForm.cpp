@@ -437,6 +437,8 @@ void TMainForm::ShowPublishSettings() {
     // a copy: the tab tells its changes to the project
     PublishTab_->ApplySettings(TPublishSettings(Project_->Publish));
     PublishTab_->SetDefaultName(DefaultPublishName());
+    // what the tab kept from before (the type, the folder) is this project's from now on
+    Project_->Publish = PublishTab_->Settings();
 }
 
 QString TMainForm::DefaultPublishName() const {

@@ -1,6 +1,5 @@
 #include "PublishDialog.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
