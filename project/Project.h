@@ -14,6 +14,7 @@
 
 #include "Motion.h"
 #include "MotionPresets.h"
+#include "PublishSettings.h"
 #include "Settings.h"
 
 enum class TSlideType : uint8_t { stSlide = 0, stTransition = 1, stBackgroundMusic = 2 };
@@ -207,6 +208,8 @@ class TProject {
     bool Modified() const { return Modified_; }
     int32_t ImageCounter() const { return ImageCounter_; }
     std::string LastFolder;
+    // The Publish tab's choices for this project: read with it, written with it.
+    TPublishSettings Publish;
     const TCachedOptions& Options() const { return Options_; }
     const std::string& WorkFolder() const { return WorkFolder_; }
     const TSettingsFile& Settings() const { return Settings_; }
@@ -289,6 +292,9 @@ class TProject {
     std::string OptionsFileName() const;
     // What the options dialog confirms: into the open project file, then always into the settings file.
     void SaveMovieOptions(const TMovieOptions& Options);
+    // After a publish: Publish into the open project file, so that a project closed without saving still
+    // offers what it was published with.
+    void SavePublishSettings();
 
   private:
     // AppendSlide without the motion a new photo gets: a loaded photo has the motion its project gives it.

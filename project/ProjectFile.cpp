@@ -130,6 +130,7 @@ TIniFile TProject::ProjectContent() const {
         else
             Ini.DeleteKey(settings::Options, MusicCrossfadeKey);
     }
+    Publish.Write(Ini);
     WriteProject(Ini);
     // Every project has its options section, even one saved from an empty settings file: that is how a
     // project is told from other files.
@@ -172,6 +173,13 @@ void TProject::SaveMovieOptions(const TMovieOptions& Options) {
     RefreshOptions();
 }
 
+void TProject::SavePublishSettings() {
+    if (ProjectFile_.empty()) return;
+    TIniFile Ini(ProjectFile_);
+    Publish.Write(Ini);
+    Ini.SaveToFile(ProjectFile_);
+}
+
 void TProject::AddRecentProject() {
     if (ProjectFile_.empty() || Recent_.Contains(ProjectFile_)) return;
     Settings_.Update([&](TIniFile& Ini) { Recent_.Add(Ini, ProjectFile_); });
@@ -183,6 +191,7 @@ void TProject::LoadRecentProjects() {
 
 void TProject::ClearProject() {
     ProjectFile_.clear();
+    Publish = {};
     RefreshOptions();
     for (int32_t k = PhotoCount() - 1; k >= 0; --k) DeleteSlide(2 * k);
     MusicList_.clear();
@@ -212,6 +221,7 @@ bool TProject::LoadProject(const std::string& Path) {
     EnsureWorkFolder();
     const TIniFile Ini(Path);
     ProjectFile_ = Path;
+    Publish = TPublishSettings::Read(Ini);
     RefreshOptions();
     Relinks_.clear();
     const std::vector<std::string> Missing = MissingFiles(Ini);

@@ -45,6 +45,13 @@ std::string TextCopyName(const std::string& File) {
     return fs::path(File).replace_extension().string() + "-txt.jpg";
 }
 
+// The bar of the video's frames follows the frames alone: frame 500 of 1326 is 38 %; it is full only once
+// the last frame is in.
+int FramePercent(int64_t Frame, int64_t Frames) {
+    if (Frame >= Frames) return 100;
+    return static_cast<int>(std::min<int64_t>(99, (Frame * 200 + Frames) / (2 * Frames)));
+}
+
 }  // namespace
 
 TSlideshowPublisher::TSlideshowPublisher(const TEntryList& SlideList, const TEntryList& MusicList,
@@ -478,7 +485,7 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
                                 if (Frame % Every == 0 || Frame == Frames)
                                     Report(std::string(publishtext::GeneratingVideo) + " (frame " +
                                                std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
-                                           static_cast<int>(50 + Frame * 50 / std::max<int64_t>(1, Frames)));
+                                           FramePercent(Frame, Frames));
                                 return true;
                             });
             Notes.insert(Notes.end(), MusicNotes_.begin(), MusicNotes_.end());

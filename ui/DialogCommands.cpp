@@ -150,6 +150,7 @@ void TMainForm::BrowseOutputFolder() {
     if (Chosen.isEmpty()) return;
     while (Chosen.size() > 1 && Chosen.endsWith('/')) Chosen.chop(1);
     PublishTab_->SetOutputFolder(Chosen);
+    Project_->Publish = PublishTab_->Settings();
 }
 
 void TMainForm::PublishNow() {
@@ -192,10 +193,17 @@ void TMainForm::PublishNow() {
     Options.FlashFileName =
         QFile::encodeName(QFileInfo(Tab.FlashFileName()).completeBaseName() + ".swf").toStdString();
     Options.HtmlFileName = QFile::encodeName(Tab.HtmlFileName()).toStdString();
+    const QSize VideoSize = Tab.VideoSize();
+    Options.VideoWidth = VideoSize.width();
+    Options.VideoHeight = VideoSize.height();
+    Options.VideoFrameRate = Tab.VideoFrameRate();
     if (RunPublishing(Options))
         Guarded([&] {
             Project_->Settings().Update(
                 [&](TIniFile& Ini) { Ini.WriteInteger(settings::Main, "PublishType", Type); });
+            // what it was published with is offered again when the project is reopened
+            Project_->Publish = Tab.Settings();
+            Project_->SavePublishSettings();
         });
 }
 
@@ -206,6 +214,7 @@ bool TMainForm::RunPublishing(const TSlideshowOptions& Options) {
     Environment.SettingsFile = Environment_.SettingsFile;
     QPointer<TPictavoForm> Dialog = new TPictavoForm(Project_->SlideList(), Project_->MusicList(), Options,
                                                      *Dialogs_, *Pages_, this, Environment);
+    Dialog->SetOpenUrl(Environment_.OpenUrl);
     const bool Done = Dialog->Run();
     delete Dialog;
     return Done;

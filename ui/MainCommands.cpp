@@ -1,7 +1,6 @@
 // The main window's commands: every place a command is found (menus, the large tool bar, the strip's tool
 // bar, the context menu), with its caption, shortcut and hint, and which places are enabled when.
 #include <QActionGroup>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -13,6 +12,7 @@
 #include "MainForm.h"
 #include "explorer/FileExplorer.h"
 #include "forms/AboutBox.h"
+#include "forms/DesktopOpener.h"
 #include "publish/PublishTab.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
@@ -364,13 +364,7 @@ void TMainForm::CreateCommands() {
 }
 
 void TMainForm::OpenOnDesktop(const QUrl& Target) {
-    const bool Opened =
-        Environment_.OpenUrl ? Environment_.OpenUrl(Target) : QDesktopServices::openUrl(Target);
-    if (Opened) return;
-    const QString Where = Target.isLocalFile() ? Target.toLocalFile() : Target.toString();
-    Dialogs_->Message(
-        tr("The desktop could not open this. Copy it from here to open it yourself:") + "\n\n" + Where,
-        TMessageIcon::Warning);
+    TDesktopOpener(*Dialogs_, Environment_.OpenUrl).Open(Target);
 }
 
 void TMainForm::CreateEditMenu() {

@@ -85,6 +85,8 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     ConnectStrip();
     connect(PublishTab_, &TPublishTab::PublishRequested, this, &TMainForm::PublishNow);
     connect(PublishTab_, &TPublishTab::BrowseRequested, this, &TMainForm::BrowseOutputFolder);
+    connect(PublishTab_, &TPublishTab::SettingsEdited, this,
+            [this] { Project_->Publish = PublishTab_->Settings(); });
     Transitions_->Fill(QString::fromStdString(Environment_.ProgramFolder) + "Transitions/");
     if (Transitions_->count() > 0) Transitions_->setCurrentRow(0);
     Tabs_->setCurrentIndex(0);
@@ -385,6 +387,7 @@ void TMainForm::NewProject() {
     Guarded([&] {
         StopMusic();
         if (!Project_->NewProject()) return;
+        ShowPublishSettings();
         Undo_->Reset();
         Strip_->Pictures().Clear();
         LoadRecentMenu();
@@ -430,7 +433,26 @@ void TMainForm::OpenRecentProject(const QString& Path) {
     ShowLoadedProject();
 }
 
+void TMainForm::ShowPublishSettings() {
+    // a copy: the tab tells its changes to the project
+    PublishTab_->ApplySettings(TPublishSettings(Project_->Publish));
+    PublishTab_->SetDefaultName(DefaultPublishName());
+    // what the tab kept from before (the type, the folder) is this project's from now on
+    Project_->Publish = PublishTab_->Settings();
+}
+
+QString TMainForm::DefaultPublishName() const {
+    const std::string& File = Project_->ProjectFile();
+    if (!File.empty()) return QFileInfo(QFile::decodeName(File.c_str())).completeBaseName();
+    // the folder the show's photos came from, not wherever the explorer was taken since (the music's)
+    const TEntryList& Slides = Project_->SlideList();
+    if (Slides.size() > 1 && !Slides.front()->OriginalFile.empty())
+        return QFileInfo(QFile::decodeName(Slides.front()->OriginalFile.c_str())).dir().dirName();
+    return Explorer_->FolderDisplayName();
+}
+
 void TMainForm::ShowLoadedProject() {
+    ShowPublishSettings();
     Undo_->Reset();
     LoadRecentMenu();
     UpdateTitle();
@@ -452,6 +474,7 @@ void TMainForm::SaveProject() {
     if (Busy_) return;
     Guarded([&] {
         if (Project_->SaveProject()) Undo_->Saved();
+        PublishTab_->SetDefaultName(DefaultPublishName());
         UpdateTitle();
     });
 }
@@ -460,6 +483,7 @@ void TMainForm::SaveProjectAs() {
     if (Busy_) return;
     Guarded([&] {
         if (Project_->SaveProjectAs()) Undo_->Saved();
+        PublishTab_->SetDefaultName(DefaultPublishName());
         LoadRecentMenu();
         UpdateTitle();
     });
@@ -581,6 +605,10 @@ void TMainForm::ConnectStrip() {
         const TRememberedFolders Folders =
             TRememberedFolders::Read(Project_->Settings().Read(), Explorer_->Folder());
         PublishTab_->FillDefaults(QString::fromStdString(Folders.LastOutputFolder),
-                                  Displayed(Explorer_->Folder()), Explorer_->FolderDisplayName());
+                                  Displayed(Explorer_->Folder()), DefaultPublishName());
+        Guarded([&] {
+            const TMovieOptions M = Project_->MovieOptions();
+            PublishTab_->SetMovieFormat(M.Width, M.Height, M.FrameRate);
+        });
     });
 }

@@ -175,6 +175,11 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void LoadRecentMenu();
     // The strip, the menus and the title after a project was loaded.
     void ShowLoadedProject();
+    // The Publish tab on the project's own choices, its untyped names after the project's name.
+    void ShowPublishSettings();
+    // The project's file name without extension, else the first photo's folder name, else the explorer
+    // folder's display name.
+    QString DefaultPublishName() const;
     // The strip, the music line and the buttons after undo or redo put a state back.
     void ShowRestoredState(bool MusicChanged);
     void CreateEditMenu();  // MainCommands.cpp

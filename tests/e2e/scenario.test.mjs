@@ -227,16 +227,16 @@ test('a show edited, published as a page and viewed, all from the window', { tim
     x.click(272, 94);
     await sleep(800);
     // a page into a folder that does not exist yet: the question answered with Yes
-    x.click(982, 369);
+    x.click(982, 344);
     x.key('ctrl+a');
     x.type(output);
-    x.click(1203, 483);
+    x.click(1203, 512);
     const question = await eventually(() => x.windows().find((w) => w.title.startsWith('Pictavo - show.pvs') && w.width < 700), { what: 'the question' });
     shot('question');
     await x.waitForFocus(question);
     x.key('alt+y');
     const publishing = await x.waitForWindow('Publish Flash Slideshow', { child: app, timeoutMs: 60_000 });
-    await eventually(() => existsSync(path.join(output, 'photos.html')) || null, { what: 'the page', timeoutMs: 120_000 });
+    await eventually(() => existsSync(path.join(output, 'show.html')) || null, { what: 'the page', timeoutMs: 120_000 });
     // the result screen: "View Flash Slideshow" hands the page's address to the desktop. It is pressed with its
     // key, Alt+V, which does nothing until the run is over and the button shows: its place moves down when a long
     // file name above it takes two lines.
@@ -248,7 +248,7 @@ test('a show edited, published as a page and viewed, all from the window', { tim
         await sleep(1500);
         return null;
     }, { what: 'the address handed to the desktop' }).catch((e) => { throw new Error(`${e.message}\n${app.log}`); });
-    assert.match(url, /^http:\/\/(127\.0\.0\.1|localhost):\d+\/.*photos\.html$/);
+    assert.match(url, /^http:\/\/(127\.0\.0\.1|localhost):\d+\/.*show\.html$/, 'named after the project');
 
     // the page in a browser, while the window still serves it
     const browser = await launchBrowser();
@@ -259,7 +259,7 @@ test('a show edited, published as a page and viewed, all from the window', { tim
         await page.goto(url);
         const { box } = await waitForPlayer(page);
         assert.deepEqual([Math.round(box.width), Math.round(box.height)], [STAGE.width, STAGE.height], 'the movie at its size');
-        const movie = summarizeSwfFile(path.join(output, 'photos.swf'));
+        const movie = summarizeSwfFile(path.join(output, 'show.swf'));
         const background = movie.tags.find((t) => t.code === 9);
         assert.match(JSON.stringify(background), /3060a0/i, 'the chosen background colour');
         // without a graphics card the player covers itself with a hint on the first hover; a user closes it

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "PublishFixture.h"
 #include "VipsPictureTool.h"
@@ -71,8 +72,10 @@ TEST_F(PublishVideo, TheVideoIsMadeAtItsSizeWithTextsMusicAndProgress) {
     O.VideoWidth = 128;  // twice the movie's size: the working copies are made anew
     O.VideoHeight = 96;
     std::vector<std::string> Messages;
-    TSlideshowPublisher P(Slides, Music, O, Environment, [&](const std::string& Text, int) {
+    std::map<std::string, int> FramePercents;
+    TSlideshowPublisher P(Slides, Music, O, Environment, [&](const std::string& Text, int Percent) {
         if (Messages.empty() || Messages.back() != Text) Messages.push_back(Text);
+        if (Text.find("(frame ") != std::string::npos) FramePercents[Text] = Percent;
     });
     const TPublishResult R = P.Publish();
     ASSERT_EQ(R.Files, std::vector<std::string>{Output + "show.mp4"});
@@ -89,6 +92,12 @@ TEST_F(PublishVideo, TheVideoIsMadeAtItsSizeWithTextsMusicAndProgress) {
                         std::string(publishtext::GeneratingVideo) + " (frame 30 of 30)"),
               Messages.end());
     EXPECT_EQ(Messages.back(), publishtext::Generated);
+    // The bar follows the frames alone, as the text counts them.
+    const std::string Video = publishtext::GeneratingVideo;
+    EXPECT_EQ(FramePercents, (std::map<std::string, int>{{Video + " (frame 0 of 30)", 0},
+                                                         {Video + " (frame 10 of 30)", 33},
+                                                         {Video + " (frame 20 of 30)", 67},
+                                                         {Video + " (frame 30 of 30)", 100}}));
     // The project's working copies are as they were.
     EXPECT_EQ(QImage(QString::fromStdString(Slides[0]->FileName)).size(), QSize(64, 48));
 

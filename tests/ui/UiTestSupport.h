@@ -44,7 +44,15 @@ struct TScriptedDialogs : TUserDialogs {
     std::deque<QStringList> FileLists;  // OpenFiles
     int Choosers = 0;
 
+    std::vector<QString> Actions;    // the extra button of each MessageWithAction
+    std::deque<bool> ActionAnswers;  // whether that button is pressed; OK when empty
+
     void Message(const QString& Text, TMessageIcon) override { Messages.push_back(Text); }
+    bool MessageWithAction(const QString& Text, TMessageIcon, const QString& Action) override {
+        Messages.push_back(Text);
+        Actions.push_back(Action);
+        return Take(ActionAnswers, false);
+    }
     TAnswer AskYesNoCancel(const QString& Text) override {
         Questions.push_back(Text);
         return Take(Answers, TAnswer::Cancel);

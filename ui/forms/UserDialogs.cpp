@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 QString ForDisplay(const std::string& Text) {
     QString S = QString::fromStdString(Text);
@@ -15,6 +16,12 @@ QString TQtDialogs::Caption() const {
 }
 
 namespace {
+
+QMessageBox::Icon BoxIcon(TMessageIcon Icon) {
+    return Icon == TMessageIcon::Information ? QMessageBox::Information
+           : Icon == TMessageIcon::Warning   ? QMessageBox::Warning
+                                             : QMessageBox::Critical;
+}
 
 // A box on the heap, held by a guard: if its parent goes while the box is open, nothing is left dangling.
 QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title,
@@ -33,10 +40,20 @@ QMessageBox::StandardButton Ask(QWidget* Parent, QMessageBox::Icon Icon, const Q
 }  // namespace
 
 void TQtDialogs::Message(const QString& Text, TMessageIcon Icon) {
-    const QMessageBox::Icon I = Icon == TMessageIcon::Information ? QMessageBox::Information
-                                : Icon == TMessageIcon::Warning   ? QMessageBox::Warning
-                                                                  : QMessageBox::Critical;
-    Ask(Parent_, I, Caption(), Text, QMessageBox::Ok, QMessageBox::Ok);
+    Ask(Parent_, BoxIcon(Icon), Caption(), Text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool TQtDialogs::MessageWithAction(const QString& Text, TMessageIcon Icon, const QString& Action) {
+    QPointer<QMessageBox> Box = new QMessageBox(BoxIcon(Icon), Caption(), Text, QMessageBox::Ok, Parent_);
+    Box->setObjectName("messageBox");
+    Box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* Button = Box->addButton(Action, QMessageBox::ActionRole);
+    Button->setObjectName("btnMessageAction");
+    Box->setDefaultButton(QMessageBox::Ok);
+    Box->exec();
+    const bool Pressed = Box && Box->clickedButton() == Button;
+    delete Box;
+    return Pressed;
 }
 
 TAnswer TQtDialogs::AskYesNoCancel(const QString& Text) {

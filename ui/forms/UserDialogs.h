@@ -14,6 +14,11 @@ class TUserDialogs {
   public:
     virtual ~TUserDialogs() = default;
     virtual void Message(const QString& Text, TMessageIcon Icon) = 0;
+    // A message with a button captioned Action beside OK; true when that button was pressed.
+    virtual bool MessageWithAction(const QString& Text, TMessageIcon Icon, const QString& /*Action*/) {
+        Message(Text, Icon);
+        return false;
+    }
     // Yes, No and Cancel, warning icon.
     virtual TAnswer AskYesNoCancel(const QString& Text) = 0;
     // Yes and No, warning icon.
@@ -32,6 +37,7 @@ class TQtDialogs : public TUserDialogs {
   public:
     explicit TQtDialogs(QWidget* Parent) : Parent_(Parent) {}
     void Message(const QString& Text, TMessageIcon Icon) override;
+    bool MessageWithAction(const QString& Text, TMessageIcon Icon, const QString& Action) override;
     TAnswer AskYesNoCancel(const QString& Text) override;
     bool AskYesNo(const QString& Text) override;
     QString OpenFile(const QString& Title, const QString& Folder, const QString& Filter) override;

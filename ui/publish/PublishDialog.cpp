@@ -1,6 +1,5 @@
 #include "PublishDialog.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include "AppInfo.h"
 #include "PageServer.h"
 #include "Stream.h"
+#include "forms/DesktopOpener.h"
 #include "forms/UserDialogs.h"
 
 namespace {
@@ -39,7 +39,8 @@ TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicL
       Pages_(Pages),
       Environment_(std::move(Environment)) {
     setObjectName("pictavoForm");
-    setWindowTitle(tr("Publish Flash Slideshow"));
+    const bool Video = Options_.PublishType == ptVideo;
+    setWindowTitle(Video ? tr("Publish Video") : tr("Publish Flash Slideshow"));
     setMinimumSize(512, 259);
 
     auto* Image = new QLabel;
@@ -73,7 +74,7 @@ TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicL
     Snippet_->setObjectName("Memo1");
     Snippet_->setReadOnly(true);
     Snippet_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    View_ = new QPushButton(tr("&View Flash Slideshow"));
+    View_ = new QPushButton(Video ? tr("&View Video") : tr("&View Flash Slideshow"));
     View_->setObjectName("btnViewSlideshow");
     Folder_ = new QPushButton(tr("&Open Output Folder"));
     Folder_->setObjectName("btnOpenFolder");
@@ -82,9 +83,7 @@ TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicL
           static_cast<QWidget*>(View_), static_cast<QWidget*>(Folder_)})
         W->hide();
     connect(View_, &QPushButton::clicked, this, &TPictavoForm::ViewClicked);
-    connect(Folder_, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Options_.OutputFolder)));
-    });
+    connect(Folder_, &QPushButton::clicked, this, &TPictavoForm::FolderClicked);
 
     auto* ResultButtons = new QHBoxLayout;
     ResultButtons->addWidget(View_);
@@ -107,16 +106,13 @@ TPictavoForm::TPictavoForm(const TEntryList& SlideList, const TEntryList& MusicL
     Ok_->setObjectName("btnOK");
     Ok_->setDefault(true);
     connect(Ok_, &QPushButton::clicked, this, &TPictavoForm::OkClicked);
-    auto* Help = new QPushButton(tr("&Help"));
-    Help->setObjectName("btnHelp");
-    connect(Help, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + appinfo::HelpFile));
-    });
+    Help_ = new QPushButton(tr("&Help"));
+    Help_->setObjectName("btnHelp");
+    connect(Help_, &QPushButton::clicked, this, &TPictavoForm::HelpClicked);
     auto* Bottom = new QHBoxLayout;
     Bottom->addStretch();
     Bottom->addWidget(Ok_);
-    Bottom->addWidget(Help);
+    Bottom->addWidget(Help_);
 
     auto* Layout = new QVBoxLayout(this);
     Layout->addLayout(Top, 1);
@@ -268,9 +264,21 @@ QUrl TPictavoForm::ViewTarget() const {
 
 void TPictavoForm::ViewClicked() {
     const QUrl Target = ViewTarget();
-    if (Options_.PublishType == ptExe) {
-        QProcess::startDetached(Target.toLocalFile(), {});
-        return;
+    const QString Folder = QString::fromStdString(Options_.OutputFolder);
+    TDesktopOpener Opener(Dialogs_, OpenUrl_);
+    if (Options_.PublishType != ptExe) {
+        Opener.Open(Target, Folder);
+    } else if (!QProcess::startDetached(Target.toLocalFile(), {})) {
+        Opener.TellFailure(Target, Folder);
     }
-    QDesktopServices::openUrl(Target);
+}
+
+void TPictavoForm::HelpClicked() {
+    TDesktopOpener(Dialogs_, OpenUrl_)
+        .Open(QUrl::fromLocalFile(QString::fromStdString(Environment_.ProgramFolder) + appinfo::HelpFile));
+}
+
+void TPictavoForm::FolderClicked() {
+    TDesktopOpener(Dialogs_, OpenUrl_)
+        .Open(QUrl::fromLocalFile(QString::fromStdString(Options_.OutputFolder)));
 }

@@ -1,6 +1,8 @@
 #include "PublishTab.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,6 +39,28 @@ QString WithExtension(const QString& Name, const QString& Extension) {
     return Base.isEmpty() ? QString() : Base + Extension;
 }
 
+// The video sizes offered after the movie's own: the usual screens, and tall for phones.
+const struct {
+    const char* Caption;
+    int Width, Height;
+} VideoSizes[] = {
+    {"720p (1280 x 720)", 1280, 720},
+    {"1080p (1920 x 1080)", 1920, 1080},
+    {"4K (3840 x 2160)", 3840, 2160},
+    {"Tall for phones (1080 x 1920)", 1080, 1920},
+};
+const int FrameRates[] = {24, 25, 30, 60};
+
+// Selects the item holding Value, adding it as Caption when the box has none.
+void SelectValue(QComboBox* Box, const QVariant& Value, const QString& Caption) {
+    int Index = Box->findData(Value);
+    if (Index < 0) {
+        Box->addItem(Caption, Value);
+        Index = Box->count() - 1;
+    }
+    Box->setCurrentIndex(Index);
+}
+
 }  // namespace
 
 TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
@@ -53,7 +77,10 @@ TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
         Group->addButton(Types_[i], i);
         TypeLayout->addWidget(Types_[i]);
     }
-    connect(Group, &QButtonGroup::idClicked, this, &TPublishTab::TypeChosen);
+    connect(Group, &QButtonGroup::idClicked, this, [this](int Type) {
+        TypeChosen(Type);
+        emit SettingsEdited();
+    });
     Description_ = new QLabel;
     Description_->setObjectName("lblDescription");
     Description_->setWordWrap(true);
@@ -76,6 +103,31 @@ TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
     HtmlLabel_ = new QLabel(tr("HTML File Name:"));
     HtmlName_ = new QLineEdit;
     HtmlName_->setObjectName("edtHtmlFileName");
+    connect(HtmlName_, &QLineEdit::textEdited, this, [this] {
+        NamesTyped_ = true;
+        emit SettingsEdited();
+    });
+    TitleLabel_ = new QLabel(tr("Page Title:"));
+    TitleEdit_ = new QLineEdit;
+    TitleEdit_->setObjectName("edtTitle");
+    connect(TitleEdit_, &QLineEdit::textEdited, this, [this] {
+        TitleTyped_ = true;
+        emit SettingsEdited();
+    });
+    connect(Output_, &QLineEdit::textEdited, this, &TPublishTab::SettingsEdited);
+    VideoSizeLabel_ = new QLabel(tr("Video Size:"));
+    VideoSize_ = new QComboBox;
+    VideoSize_->setObjectName("cbxVideoSize");
+    VideoSize_->addItem(QString(), QSize());
+    for (const auto& V : VideoSizes) VideoSize_->addItem(tr(V.Caption), QSize(V.Width, V.Height));
+    FrameRateLabel_ = new QLabel(tr("Frame Rate:"));
+    FrameRate_ = new QComboBox;
+    FrameRate_->setObjectName("cbxFrameRate");
+    FrameRate_->addItem(QString(), 0);
+    for (const int Rate : FrameRates) FrameRate_->addItem(tr("%1 fps").arg(Rate), Rate);
+    SetMovieFormat(640, 480, 25);
+    for (QComboBox* Box : {VideoSize_, FrameRate_})
+        connect(Box, &QComboBox::activated, this, &TPublishTab::SettingsEdited);
     PublishNow_ = new QPushButton(tr("&Publish Now"));
     PublishNow_->setObjectName("btnPublishNow");
     connect(PublishNow_, &QPushButton::clicked, this, &TPublishTab::PublishRequested);
@@ -86,7 +138,13 @@ TPublishTab::TPublishTab(QWidget* Parent) : QWidget(Parent) {
     Grid->addWidget(FlashName_, 1, 1, 1, 2);
     Grid->addWidget(HtmlLabel_, 2, 0);
     Grid->addWidget(HtmlName_, 2, 1, 1, 2);
-    Grid->addWidget(PublishNow_, 3, 1, 1, 2, Qt::AlignRight);
+    Grid->addWidget(TitleLabel_, 3, 0);
+    Grid->addWidget(TitleEdit_, 3, 1, 1, 2);
+    Grid->addWidget(VideoSizeLabel_, 4, 0);
+    Grid->addWidget(VideoSize_, 4, 1, 1, 2);
+    Grid->addWidget(FrameRateLabel_, 5, 0);
+    Grid->addWidget(FrameRate_, 5, 1, 1, 2);
+    Grid->addWidget(PublishNow_, 6, 1, 1, 2, Qt::AlignRight);
 }
 
 int TPublishTab::PublishType() const {
@@ -127,30 +185,102 @@ void TPublishTab::TypeChosen(int Type) {
                          : Type == 3 ? tr("Video File Name:")
                                      : tr("Flash File Name:"));
     Description_->setText(tr(Descriptions[Type]));
-    const bool Html = Type == 0;
-    HtmlLabel_->setEnabled(Html);
-    HtmlName_->setEnabled(Html);
+    const bool Html = Type == 0, Video = Type == 3;
+    for (QWidget* W : std::initializer_list<QWidget*>{HtmlLabel_, HtmlName_, TitleLabel_, TitleEdit_})
+        W->setEnabled(Html);
+    for (QWidget* W :
+         std::initializer_list<QWidget*>{VideoSizeLabel_, VideoSize_, FrameRateLabel_, FrameRate_})
+        W->setEnabled(Video);
     FlashName_->setText(WithExtension(FlashName_->text(), ExtensionOf(Type)));
 }
 
 void TPublishTab::FlashNameEdited(const QString& Text) {
     const QString Base = QFileInfo(Text).completeBaseName();
     HtmlName_->setText(Text.isEmpty() ? QString() : (Base.isEmpty() ? Text : Base) + ".html");
+    NamesTyped_ = true;
+    emit SettingsEdited();
 }
 
 void TPublishTab::ForceFlashExtension() {
     FlashName_->setText(WithExtension(FlashName_->text(), ExtensionOf(PublishType())));
+    emit SettingsEdited();
 }
 
 void TPublishTab::FillDefaults(const QString& LastOutputFolder, const QString& ExplorerFolder,
-                               const QString& FolderName) {
+                               const QString& DefaultName) {
     if (Output_->text().isEmpty())
         Output_->setText(LastOutputFolder.isEmpty() ? ExplorerFolder : LastOutputFolder);
-    if (QFileInfo(FlashName_->text()).completeBaseName().isEmpty()) {
-        Title_ = FolderName;
-        FlashName_->setText(Title_.isEmpty() ? QString() : Title_ + ExtensionOf(PublishType()));
-        HtmlName_->setText(Title_.isEmpty() ? QString() : Title_ + ".html");
+    SetDefaultName(DefaultName);
+}
+
+void TPublishTab::SetDefaultName(const QString& Name) {
+    // a name cleared by the user is no choice: it gets the default again
+    if (QFileInfo(FlashName_->text()).completeBaseName().isEmpty()) NamesTyped_ = false;
+    if (!NamesTyped_) FillNames(Name);
+    if (!TitleTyped_ || TitleEdit_->text().isEmpty()) {
+        TitleTyped_ = false;
+        TitleEdit_->setText(Name);
     }
+}
+
+void TPublishTab::FillNames(const QString& Name) {
+    FlashName_->setText(Name.isEmpty() ? QString() : Name + ExtensionOf(PublishType()));
+    HtmlName_->setText(Name.isEmpty() ? QString() : Name + ".html");
+}
+
+QString TPublishTab::Title() const {
+    return TitleEdit_->text();
+}
+
+void TPublishTab::SetTitle(const QString& Title) {
+    TitleEdit_->setText(Title);
+}
+
+QSize TPublishTab::VideoSize() const {
+    const QSize Size = VideoSize_->currentData().toSize();
+    return Size.isValid() ? Size : QSize(0, 0);
+}
+
+int TPublishTab::VideoFrameRate() const {
+    return FrameRate_->currentData().toInt();
+}
+
+void TPublishTab::SetMovieFormat(int Width, int Height, int FrameRate) {
+    VideoSize_->setItemText(0, tr("The movie's (%1 x %2)").arg(Width).arg(Height));
+    FrameRate_->setItemText(0, tr("The movie's (%1 fps)").arg(FrameRate));
+}
+
+TPublishSettings TPublishTab::Settings() const {
+    TPublishSettings S;
+    S.PublishType = PublishType();
+    S.OutputFolder = QFile::encodeName(Output_->text().trimmed()).toStdString();
+    if (TitleTyped_) S.Title = Title().toStdString();
+    if (NamesTyped_) {
+        S.FlashFileName = QFile::encodeName(FlashName_->text()).toStdString();
+        S.HtmlFileName = QFile::encodeName(HtmlName_->text()).toStdString();
+    }
+    const QSize Size = VideoSize();
+    S.VideoWidth = Size.width();
+    S.VideoHeight = Size.height();
+    S.VideoFrameRate = VideoFrameRate();
+    return S;
+}
+
+void TPublishTab::ApplySettings(const TPublishSettings& S) {
+    if (S.PublishType >= 0) SetPublishType(S.PublishType);
+    if (!S.OutputFolder.empty()) Output_->setText(QFile::decodeName(S.OutputFolder.c_str()));
+    TitleTyped_ = !S.Title.empty();
+    if (TitleTyped_) TitleEdit_->setText(QString::fromStdString(S.Title));
+    NamesTyped_ = !S.FlashFileName.empty();
+    if (NamesTyped_) {
+        FlashName_->setText(
+            WithExtension(QFile::decodeName(S.FlashFileName.c_str()), ExtensionOf(PublishType())));
+        HtmlName_->setText(QFile::decodeName(S.HtmlFileName.c_str()));
+    }
+    const bool Sized = S.VideoWidth > 0 && S.VideoHeight > 0;
+    SelectValue(VideoSize_, Sized ? QSize(S.VideoWidth, S.VideoHeight) : QSize(),
+                QString("%1 x %2").arg(S.VideoWidth).arg(S.VideoHeight));
+    SelectValue(FrameRate_, S.VideoFrameRate, tr("%1 fps").arg(S.VideoFrameRate));
 }
 
 void TPublishTab::resizeEvent(QResizeEvent* Event) {
@@ -161,7 +291,8 @@ void TPublishTab::resizeEvent(QResizeEvent* Event) {
 void TPublishTab::PlaceGroups() {
     // the type group centred vertically, the output group beside it at the same height
     const int GroupWidth = std::max(260, (width() - 30) / 2);
-    const QSize Type(GroupWidth, std::max(TypeGroup_->sizeHint().height(), 200));
+    const QSize Type(GroupWidth,
+                     std::max({TypeGroup_->sizeHint().height(), OutputGroup_->sizeHint().height(), 200}));
     const QSize Output(GroupWidth, Type.height());
     const int Top = std::max(0, (height() - Type.height()) / 2);
     TypeGroup_->setGeometry(10, Top, Type.width(), Type.height());

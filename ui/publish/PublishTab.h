@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+#include "PublishSettings.h"
+
 class QButtonGroup;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,17 +27,32 @@ class TPublishTab : public QWidget {
     void SetOutputFolder(const QString& Folder);
     QString FlashFileName() const;
     QString HtmlFileName() const;
-    // The tab is shown: an empty output folder and empty names get their defaults. ExplorerFolder is the
-    // explorer's folder path, its display name the default title.
+    // The tab is shown: an empty output folder gets its default, and the title and the names the user has
+    // not typed are named after DefaultName (the project's name, else the explorer folder's display name).
     void FillDefaults(const QString& LastOutputFolder, const QString& ExplorerFolder,
-                      const QString& FolderName);
-    const QString& Title() const { return Title_; }
-    void SetTitle(const QString& Title) { Title_ = Title; }
+                      const QString& DefaultName);
+    // The title and the names the user has not typed follow Name.
+    void SetDefaultName(const QString& Name);
+    QString Title() const;
+    void SetTitle(const QString& Title);
+    // The video's size (0 by 0: the movie's) and frame rate (0: the movie's).
+    QSize VideoSize() const;
+    int VideoFrameRate() const;
+    // The movie's own size and frame rate, told in the video choices that take them.
+    void SetMovieFormat(int Width, int Height, int FrameRate);
+    // What a project keeps of the tab: the title and the names only as typed.
+    TPublishSettings Settings() const;
+    // A project's choices: what it does not hold keeps what the tab has, the names it does not hold
+    // become untyped.
+    void ApplySettings(const TPublishSettings& Settings);
 
     QRadioButton* TypeButton(int Type) const { return Types_[Type]; }
     QLineEdit* OutputEdit() const { return Output_; }
     QLineEdit* FlashEdit() const { return FlashName_; }
     QLineEdit* HtmlEdit() const { return HtmlName_; }
+    QLineEdit* TitleEdit() const { return TitleEdit_; }
+    QComboBox* VideoSizeBox() const { return VideoSize_; }
+    QComboBox* FrameRateBox() const { return FrameRate_; }
     QPushButton* BrowseButton() const { return Browse_; }
     QPushButton* PublishButton() const { return PublishNow_; }
     QString Description() const;
@@ -42,6 +60,8 @@ class TPublishTab : public QWidget {
   signals:
     void BrowseRequested();
     void PublishRequested();
+    // The user changed a choice the project keeps.
+    void SettingsEdited();
 
   protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -51,6 +71,7 @@ class TPublishTab : public QWidget {
     void FlashNameEdited(const QString& Text);
     void ForceFlashExtension();
     void PlaceGroups();
+    void FillNames(const QString& Name);
 
     QGroupBox* TypeGroup_ = nullptr;
     QGroupBox* OutputGroup_ = nullptr;
@@ -63,6 +84,13 @@ class TPublishTab : public QWidget {
     QLineEdit* FlashName_ = nullptr;
     QLabel* HtmlLabel_ = nullptr;
     QLineEdit* HtmlName_ = nullptr;
+    QLabel* TitleLabel_ = nullptr;
+    QLineEdit* TitleEdit_ = nullptr;
+    QLabel* VideoSizeLabel_ = nullptr;
+    QComboBox* VideoSize_ = nullptr;
+    QLabel* FrameRateLabel_ = nullptr;
+    QComboBox* FrameRate_ = nullptr;
     QPushButton* PublishNow_ = nullptr;
-    QString Title_;
+    bool TitleTyped_ = false;
+    bool NamesTyped_ = false;
 };
