@@ -29,6 +29,7 @@
 #include "MusicLength.h"
 #include "MusicTiming.h"
 #include "Project.h"
+#include "PublishSettings.h"
 #include "SlideShowEngine.h"
 #include "SlideshowPublisher.h"
 #include "Stream.h"
@@ -62,7 +63,8 @@ const char* const Usage =
     "                  [--video-size WxH] [--fps N]\n"
     "      html: the movie and a page that plays it; swf: the movie and the HTML code for a page of\n"
     "      your own; exe: a program that plays it; mp4: a video of the show (H.264 and AAC), WxH and N\n"
-    "      frames per second (the movie's by default). NAME defaults to the project's name, TITLE to NAME.\n"
+    "      frames per second (by default as the window kept them with the project, else the movie's).\n"
+    "      NAME defaults to the project's name, TITLE to NAME.\n"
     "  pictavo vector DRAWING... --out MOVIE.swf [--size WxH] [--duration S]\n"
     "      a movie whose slides are the EMF and WMF drawings as vectors, each fitted into WxH (else at its "
     "own\n"
@@ -512,6 +514,15 @@ int PublishProject(const TArguments& Args) {
     Options.FlashFileName = Name + ".swf";
     Options.HtmlFileName = Name + ".html";
     Options.VideoFileName = Name + ".mp4";
+    if (Type == ptVideo) {
+        // What the window's Publish tab kept with the project stands where no option says otherwise.
+        const TPublishSettings Kept = TPublishSettings::Read(TIniFile(ProjectFile));
+        if (!Args.Has("--video-size")) {
+            VideoWidth = Kept.VideoWidth;
+            VideoHeight = Kept.VideoHeight;
+        }
+        if (!Args.Has("--fps")) VideoFrameRate = Kept.VideoFrameRate;
+    }
     Options.VideoWidth = VideoWidth;
     Options.VideoHeight = VideoHeight;
     Options.VideoFrameRate = VideoFrameRate;

@@ -231,6 +231,20 @@ test('a publish says what it does in order: progress, warnings, then success and
     assert.doesNotMatch(r.stderr, /Analyzinge/);
 });
 
+test('a video takes the size and frame rate the window kept with the project, unless the options say others', () => {
+    const project = file('kept.pvs');
+    assert.equal(run(['new', project, picture('kept.jpg', 'blue-white')]).status, 0);
+    writeFileSync(project, readFileSync(project, 'latin1') + '[Publish]\r\nVideoWidth=240\r\nVideoHeight=180\r\nVideoFrameRate=10\r\n', 'latin1');
+    const probe = (video) => execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+        'stream=width,height,r_frame_rate', '-of', 'csv=p=0', video]).toString().trim();
+    const kept = run(['publish', project, '--type', 'mp4', '--out', file('kept-video')]);
+    assert.equal(kept.status, 0, kept.stderr);
+    assert.equal(probe(file('kept-video/kept.mp4')), '240,180,10/1');
+    const given = run(['publish', project, '--type', 'mp4', '--out', file('given-video'), '--video-size', '320x240', '--fps', '12']);
+    assert.equal(given.status, 0, given.stderr);
+    assert.equal(probe(file('given-video/kept.mp4')), '320,240,12/1');
+});
+
 // Starts a publish of a video long enough to take seconds, sends the signal once the video is being written,
 // and gives the exit status and the messages.
 async function interruptedVideo(signal, out, tmp) {
