@@ -18,6 +18,7 @@
 #include "HtmlPage.h"
 #include "MovingPhotos.h"
 #include "MusicTiming.h"
+#include "PhotoFolder.h"
 #include "PublishFiles.h"
 #include "ShowSchedule.h"
 #include "StartPicture.h"
@@ -122,6 +123,10 @@ std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo, TS
     return TextFile;
 }
 
+TSSObject* TSlideshowPublisher::AddPicture(TSlideShowEngine& Engine, const std::string& Picture) {
+    return PhotoFolder_ ? PhotoFolder_->AddSlide(Engine, Picture) : Engine.AddSlide(Picture, false);
+}
+
 TPictureTool& TSlideshowPublisher::Pictures() {
     if (Environment_.Pictures) return *Environment_.Pictures;
     if (!OwnPictures_) OwnPictures_ = std::make_unique<TVipsPictureTool>();
@@ -167,7 +172,7 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, QSize(W, H)}});
     } else {
         Picture = PhotoWithTexts(Photo, Outputs);
-        Slide = Engine.AddSlide(Picture, false);
+        Slide = AddPicture(Engine, Picture);
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, {}}});
     }
     Slide->Motion = MotionRecord(Photo.Motion, Area);
@@ -227,7 +232,8 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         TEngineSink(TSlideshowPublisher& Publisher, TSlideShowEngine& Engine, TStagedFiles& Outputs)
             : P_(Publisher), Engine_(Engine), Outputs_(Outputs) {}
         TSSObject& ClickArea(const TSlideImageData& First) override {
-            TSSObject* Slide = Engine_.AddSlide(First.FileName, false);
+            TSSObject* Slide = P_.PhotoFolder_ ? P_.PhotoFolder_->AddClickArea(Engine_, First.FileName)
+                                               : Engine_.AddSlide(First.FileName, false);
             P_.SlidePictures_.push_back({{First.FileName, {}}});
             First_ = First.FileName;
             return *Slide;
@@ -238,7 +244,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
                 Slide = P_.AddMovingPhoto(Engine_, Tile, Outputs_);
             } else {
                 const std::string Picture = P_.PhotoWithTexts(Tile, Outputs_);
-                Slide = Engine_.AddSlide(Picture, false);
+                Slide = P_.AddPicture(Engine_, Picture);
                 P_.SlidePictures_.push_back({{First_, {}}, {Picture, {}}});
             }
             TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea.Sprite, 0);
@@ -320,7 +326,13 @@ TPublishResult TSlideshowPublisher::Publish() {
         try {
             const std::string MovieFile = Outputs.Stage(Options_.OutputFolder + Options_.FlashFileName);
             {
+                // A page's photos stay beside its movie, which then starts at once however long the show.
+                if (Options_.PublishType == ptFlashAndHtml)
+                    PhotoFolder_ = std::make_unique<TPhotoFolder>(Options_.OutputFolder,
+                                                                  Options_.FlashFileName, Outputs);
                 std::unique_ptr<TSlideShowEngine> Engine = BuildShow(Outputs);
+                PhotosBeside_ = PhotoFolder_ && PhotoFolder_->Made();
+                PhotoFolder_.reset();
                 Report(publishtext::GeneratingFlash, Percent_);
                 Engine->Compose();
                 Engine->SaveToFile(MovieFile);
@@ -335,6 +347,7 @@ TPublishResult TSlideshowPublisher::Publish() {
             Result.Warnings = MusicNotes_;
             Outputs.Commit();
         } catch (const ESWFError& E) {
+            PhotoFolder_.reset();
             throw ESWFError(Outputs.NamedByTargets(E.what()));
         }
     }
@@ -356,6 +369,7 @@ TPublishResult TSlideshowPublisher::StageResults(const std::string& MovieFile, T
                           StartPicture_);
             Result.Files.push_back(Page);
             if (!StartPicture_.empty()) Result.Files.push_back(O.OutputFolder + StartPicture_);
+            if (PhotosBeside_) Result.Files.push_back(O.OutputFolder + PhotoFolderName(O.FlashFileName));
             break;
         }
         case ptFlashOnly:
