@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImageReader>
+#include <QUrl>
 
 #include "PublishFiles.h"
 #include "SlideShowEngine.h"
@@ -9,6 +10,12 @@
 namespace {
 
 // The size of a JPEG picture, or an empty size when the file is no JPEG the player can load.
+// A relative address of the folder, whatever characters the movie's name holds ("#", "?", "%", blanks,
+// quotes, letters of any script): it goes into the script's markup and to the player as it is.
+std::string Address(const std::string& Folder) {
+    return QUrl::toPercentEncoding(QString::fromStdString(Folder), "/").toStdString();
+}
+
 QSize JPEGSize(const std::string& Picture) {
     QImageReader Reader(QString::fromStdString(Picture));
     if (Reader.format() != QByteArray("jpeg")) return {};
@@ -25,7 +32,7 @@ std::string PhotoFolderName(const std::string& FlashFileName) {
 TPhotoFolder::TPhotoFolder(const std::string& OutputFolder, const std::string& FlashFileName,
                            TStagedFiles& Outputs)
     : Folder_(OutputFolder + PhotoFolderName(FlashFileName)),
-      Address_(PhotoFolderName(FlashFileName)),
+      Address_(Address(PhotoFolderName(FlashFileName))),
       Outputs_(Outputs) {}
 
 TSSObject* TPhotoFolder::AddSlide(TSlideShowEngine& Engine, const std::string& Picture) {

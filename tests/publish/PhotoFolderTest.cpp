@@ -104,6 +104,21 @@ TEST_F(PublishPhotos, MovieAloneAndExecutableKeepTheirPhotosInside) {
     EXPECT_EQ(ReadFile(Output + "show.swf"), ReadFile(Temp / "composed.swf"));
 }
 
+// The movie's name may hold what means something in an address or in markup: the folder keeps the name, the
+// address the player is given is encoded.
+TEST_F(PublishPhotos, AddressOfAFolderWithAnyName) {
+    WriteSettings();
+    MakeStrip({{2}});
+    TSlideshowOptions O = Options();
+    O.FlashFileName = "all #?%&\"' \xC3\xA9.swf";
+    TSlideshowPublisher(Slides, Music, O, Environment).Publish();
+    EXPECT_TRUE(fs::is_regular_file(Output + "all #?%&\"' \xC3\xA9_photos/1.jpg"));
+    const TPublishedMovie M = ReadMovie(Output + O.FlashFileName);
+    EXPECT_NE(M.Script.find("<Slide1 photo=\"all%20%23%3F%25%26%22%27%20%C3%A9_photos/1.jpg\">"),
+              std::string::npos)
+        << M.Script;
+}
+
 // A run that fails leaves no photo folder behind, and the page's list of files names the folder.
 TEST_F(PublishPhotos, FolderIsStagedWithTheOtherOutputs) {
     WriteSettings();
