@@ -401,8 +401,17 @@ Show.prototype.load = function (slide) {
                         onLoadError: function () { show.arrived(slide, 3); }});
     slide.loader = loader;
     slide.picture = holder.createEmptyMovieClip("photo", 1);
-    loader.loadClip(slide.photo, slide.picture);
+    loader.loadClip(besideMovie(slide.photo), slide.picture);
 };
+
+// A relative address is the movie's: a player resolves it against the page, which may lie elsewhere.
+function besideMovie(address) {
+    if (address.indexOf(":") >= 0 || address.charAt(0) == "/") return address;
+    var movie = String(_root._url), end = movie.length;
+    if (movie.indexOf("?") >= 0) end = movie.indexOf("?");
+    if (movie.indexOf("#") >= 0 && movie.indexOf("#") < end) end = movie.indexOf("#");
+    return movie.substring(0, movie.lastIndexOf("/", end - 1) + 1) + address;
+}
 
 Show.prototype.arrived = function (slide, state) {
     if (slide.state == 1) this.fetching--;
