@@ -327,7 +327,7 @@ TPublishResult TSlideshowPublisher::Publish() {
             const std::string MovieFile = Outputs.Stage(Options_.OutputFolder + Options_.FlashFileName);
             {
                 // A page's photos stay beside its movie, which then starts at once however long the show.
-                if (Options_.PublishType == ptFlashAndHtml)
+                if (Options_.PublishType == ptFlashAndHtml || Options_.PublishType == ptExe)
                     PhotoFolder_ = std::make_unique<TPhotoFolder>(Options_.OutputFolder,
                                                                   Options_.FlashFileName, Outputs);
                 std::unique_ptr<TSlideShowEngine> Engine = BuildShow(Outputs);
@@ -382,6 +382,7 @@ TPublishResult TSlideshowPublisher::StageResults(const std::string& MovieFile, T
             // The movie lives on only inside the executable.
             Outputs.Remove(MoviePath);
             Result.Files.front() = ExePath;
+            if (PhotosBeside_) Result.Files.push_back(O.OutputFolder + PhotoFolderName(O.FlashFileName));
             break;
         }
         default:

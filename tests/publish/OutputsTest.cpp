@@ -251,8 +251,9 @@ TEST_F(PublishOutputs, ExecutableReplacesTheMovie) {
     MakeStrip({{2}});
     WriteFile(Environment.ProjectorFile(), "projector bytes");
     const TPublishResult R = Publisher(ptExe).Publish();
-    EXPECT_EQ(R.Files, std::vector<std::string>{Output + "show.exe"});
-    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"show.exe"});
+    // The photos beside it, as a page keeps them.
+    EXPECT_EQ(R.Files, (std::vector<std::string>{Output + "show.exe", Output + "show_photos/"}));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"show.exe", "show_photos", "show_photos/1.jpg"}));
     const std::string Exe = ReadFile(Output + "show.exe");
     ASSERT_GT(Exe.size(), 15u + 8u);
     const uint32_t M = Exe.size() - 15 - 8;

@@ -1,5 +1,5 @@
 // A page's photos beside its movie: the page's movie holds none of them and tells the player where each one
-// is; the movie alone (type swf) and the executable keep every photo inside.
+// is, and so does the executable's; the movie alone (type swf) keeps every photo inside.
 #include <gtest/gtest.h>
 
 #include "../template/ScriptListing.h"
@@ -76,22 +76,24 @@ TEST_F(PublishPhotos, PageKeepsEachShownPhotoBesideTheMovie) {
     EXPECT_TRUE(S0 < S1 && S1 < S2 && S2 < S3);
 }
 
-// The movie alone and the executable stay self-contained: every photo in the movie, no folder beside it,
-// and the movie alone is the very movie the show composes to with its photos inside.
-TEST_F(PublishPhotos, MovieAloneAndExecutableKeepTheirPhotosInside) {
+// The executable keeps its photos beside it, as a page does.
+TEST_F(PublishPhotos, ExecutableKeepsItsPhotosBesideIt) {
     WriteSettings();
     MakeStrip({{2}, {2, "fade", 1}});
     WriteFile(Environment.ProjectorFile(), "projector bytes");
-    for (uint8_t Type : {ptFlashOnly, ptExe}) {
-        SCOPED_TRACE(static_cast<int>(Type));
-        fs::remove_all(Output);
-        fs::create_directories(Output);
-        Publisher(Type).Publish();
-        EXPECT_FALSE(fs::exists(Output + "show_photos"));
-    }
-    fs::remove_all(Output);
-    fs::create_directories(Output);
+    Publisher(ptExe).Publish();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"show.exe", "show_photos", "show_photos/1.jpg",
+                                                       "show_photos/2.jpg"}));
+    EXPECT_EQ(ReadFile(Output + "show_photos/2.jpg"), ReadFile(Slides[2]->FileName));
+}
+
+// The movie alone stays self-contained: every photo in the movie, no folder beside it, the very movie the
+// show composes to with its photos inside.
+TEST_F(PublishPhotos, MovieAloneKeepsItsPhotosInside) {
+    WriteSettings();
+    MakeStrip({{2}, {2, "fade", 1}});
     Publisher(ptFlashOnly).Publish();
+    EXPECT_FALSE(fs::exists(Output + "show_photos"));
     const TPublishedMovie M = ReadMovie(Output + "show.swf");
     EXPECT_EQ(M.Bitmaps, 3) << "the click area and the two photos";
     EXPECT_EQ(M.Script.find("photo="), std::string::npos);

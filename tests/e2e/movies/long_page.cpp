@@ -1,12 +1,14 @@
 // A published page of many small photos shown in quick succession, for the checks of a long show on a page
 // whose photos arrive as the show needs them: COUNT photos of WIDTH x HEIGHT, each shown MS milliseconds and
 // cut to the next, red, green and blue by turns; the show stops on the last. The page is "show.html" in
-// OUT, published as the program publishes it, with the web player and the catalogue of PROGRAM_FOLDER.
-//   e2e_long_page OUT PROGRAM_FOLDER COUNT MS [WIDTH HEIGHT]
+// OUT, published as the program publishes it, with the web player and the catalogue of PROGRAM_FOLDER; with
+// --exe the show is "show.exe" instead, made of the projector of PROGRAM_FOLDER.
+//   e2e_long_page OUT PROGRAM_FOLDER COUNT MS [WIDTH HEIGHT] [--exe]
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "SlideshowPublisher.h"
 #include "SolidJPEG.h"
@@ -14,8 +16,10 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+    const bool Exe = argc > 1 && std::string(argv[argc - 1]) == "--exe";
+    if (Exe) --argc;
     if (argc != 5 && argc != 7) {
-        std::cerr << "usage: e2e_long_page OUT PROGRAM_FOLDER COUNT MS [WIDTH HEIGHT]\n";
+        std::cerr << "usage: e2e_long_page OUT PROGRAM_FOLDER COUNT MS [WIDTH HEIGHT] [--exe]\n";
         return 2;
     }
     const fs::path Out = fs::absolute(argv[1]);
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
         std::ofstream(Environment.SettingsFile)
             << "[Options]\r\nWidth=" << W << "\r\nHeight=" << H << "\r\nIsLoop=0\r\n";
         TSlideshowOptions Options;
-        Options.PublishType = ptFlashAndHtml;
+        Options.PublishType = Exe ? ptExe : ptFlashAndHtml;
         Options.Title = "Long show";
         Options.OutputFolder = Out.string() + "/";
         Options.FlashFileName = "show.swf";
