@@ -74,6 +74,9 @@ try {
             picture_median_ms: median(times[count].picture), movie_median_ms: median(times[count].movie),
         }));
     }
+    // The movie's first photo for 2000 photos against 5 (2 or less is the aim).
+    console.log(JSON.stringify({ benchmark: 'page_start_ratio', photos: '2000/5',
+                                 movie_ratio: Math.round(median(times[2000].movie) / median(times[5].movie) * 100) / 100 }));
 } finally {
     await browser.close();
     await server.close();

@@ -203,7 +203,8 @@ std::string ScriptText(const TSSObjectList& Slides, const std::string& EndAction
     std::string Text;
     for (size_t I = 0; I < Slides.size(); ++I) {
         const std::string Name = "Slide" + std::to_string(I);
-        Text += "<" + Name + ">" + Slides[I]->AsText() + "</" + Name + ">";
+        const std::string Photo = Slides[I]->Photo.empty() ? "" : " photo=\"" + Slides[I]->Photo + "\"";
+        Text += "<" + Name + Photo + ">" + Slides[I]->AsText() + "</" + Name + ">";
     }
     Text += EndAction;
     for (const auto& Sound : Sounds) Text += Sound->AsText();

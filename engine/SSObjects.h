@@ -71,6 +71,9 @@ class TSSObject {
     int32_t Height = 0;
     std::vector<std::unique_ptr<TSSConditionActions>> Actions;
     std::optional<TSSMotion> Motion;
+    // The address, relative to the movie, of a picture the player loads as the show approaches the slide;
+    // empty when the picture is in the movie.
+    std::string Photo;
     TFlashSprite* Sprite = nullptr;  // owned by the movie
 
     // A new action with empty attribute and effect texts; Ease is clamped to -100..100.

@@ -162,6 +162,20 @@ TSSObject* TSlideShowEngine::AddImageSlide(const std::string& FileName, int32_t 
     return Slide;
 }
 
+TSSObject* TSlideShowEngine::AddPhotoSlide(const std::string& Photo, int32_t W, int32_t H) {
+    TSSObject* Slide = NewSlide();
+    Slide->Width = W;
+    Slide->Height = H;
+    Slide->Photo = Photo;
+    TFlashShape* Shape = Movie_->AddRectangle(0, 0, W, H);
+    TSWFRGBA Clear(true);
+    Clear.SetA(0);
+    Shape->AddSolidFill(Clear);
+    Slide->Sprite = Movie_->AddSprite(Shape);
+    ExportSlide(*Slide);
+    return Slide;
+}
+
 TSSObject* TSlideShowEngine::AddMovieSlide(const std::string& FileName, bool Fit) {
     TFlashExternalMovie* Imported = nullptr;
     std::string Fault;

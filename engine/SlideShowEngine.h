@@ -68,6 +68,10 @@ class TSlideShowEngine {
     // FillMode 0 or 1 stretched over W x H, 2 tiled over W x H, 3 the picture at its own size.
     TSSObject* AddImageSlide(const std::string& FileName, int32_t W, int32_t H, uint8_t FillMode);
     TSSObject* AddMovieSlide(const std::string& FileName, bool Fit);
+    // A W x H picture kept outside the movie at the address Photo (relative to the movie), which the player
+    // loads as the show approaches it: the sprite holds only a clear rectangle of its size, which gives the
+    // slide its size and its links their area.
+    TSSObject* AddPhotoSlide(const std::string& Photo, int32_t W, int32_t H);
     // A metafile drawn as vectors into a sprite of its own: stretched over W x H, or at its own size when
     // either is 0 (the slide's Width and Height keep the values given).
     TSSObject* AddMetafileSlide(const TMetafile& Metafile, int32_t W, int32_t H);

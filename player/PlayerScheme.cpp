@@ -30,12 +30,17 @@ void TPlayerScheme::SetMovieFile(QString Path) {
     MovieFile_ = std::move(Path);
 }
 
+void TPlayerScheme::SetMovieFolder(QString Folder) {
+    MovieFolder_ = std::move(Folder);
+}
+
 namespace {
 QByteArray ContentType(const QString& Path) {
     if (Path.endsWith(".html")) return "text/html";
     if (Path.endsWith(".js")) return "text/javascript";
     if (Path.endsWith(".wasm")) return "application/wasm";
     if (Path.endsWith(".swf")) return "application/x-shockwave-flash";
+    if (Path.endsWith(".jpg")) return "image/jpeg";
     return "application/octet-stream";
 }
 
@@ -98,6 +103,12 @@ void TPlayerScheme::requestStarted(QWebEngineUrlRequestJob* Job) {
             return;
         }
         ReplyFile(Job, Path, RuffleFolder_ + Name);
+        return;
+    }
+    // What the movie loads from beside it; the page's own files are never shadowed.
+    if (!MovieFolder_.isEmpty() && !QFile::exists(":/player" + Path) &&
+        QFile::exists(MovieFolder_ + Path.mid(1))) {
+        ReplyFile(Job, Path, MovieFolder_ + Path.mid(1));
         return;
     }
     ReplyFile(Job, Path, ":/player" + Path);

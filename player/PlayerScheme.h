@@ -24,6 +24,9 @@ class TPlayerScheme : public QWebEngineUrlSchemeHandler {
     // The movie the page is given next: bytes held here, or a file read when the page asks for it.
     void SetMovie(QByteArray Movie);
     void SetMovieFile(QString Path);
+    // The folder whose files the movie may load by relative addresses (the photos a published show keeps
+    // beside it); ends with "/". Empty: none.
+    void SetMovieFolder(QString Folder);
 
   signals:
     void FSCommand(const QString& Command, const QString& Args);
@@ -34,4 +37,5 @@ class TPlayerScheme : public QWebEngineUrlSchemeHandler {
     QString RuffleFolder_;
     QByteArray Movie_;
     QString MovieFile_;
+    QString MovieFolder_;
 };

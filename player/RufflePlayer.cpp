@@ -105,6 +105,10 @@ void TRufflePlayer::Start() {
     load(Page);
 }
 
+void TRufflePlayer::SetMovieFolder(const QString& Folder) {
+    Scheme_->SetMovieFolder(Folder);
+}
+
 void TRufflePlayer::Play(QByteArray Movie) {
     Scheme_->SetMovie(std::move(Movie));
     NewTake();

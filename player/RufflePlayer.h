@@ -23,6 +23,8 @@ class TRufflePlayer : public QWebEngineView {
     // Plays a movie held in memory, or a movie file, from its start; what played before stops.
     void Play(QByteArray Movie);
     void PlayFile(const QString& Path);
+    // Where the movie's relative addresses lead (see TPlayerScheme::SetMovieFolder).
+    void SetMovieFolder(const QString& Folder);
     void Stop();
     // Has the web player made ready before the first movie comes, which then starts sooner.
     void Warm();

@@ -18,6 +18,7 @@
 #include "HtmlPage.h"
 #include "MovingPhotos.h"
 #include "MusicTiming.h"
+#include "PhotoFolder.h"
 #include "PublishFiles.h"
 #include "ShowSchedule.h"
 #include "StartPicture.h"
@@ -129,6 +130,10 @@ std::string TSlideshowPublisher::PhotoWithTexts(const TSlideImageData& Photo, TS
     return TextFile;
 }
 
+TSSObject* TSlideshowPublisher::AddPicture(TSlideShowEngine& Engine, const std::string& Picture) {
+    return PhotoFolder_ ? PhotoFolder_->AddSlide(Engine, Picture) : Engine.AddSlide(Picture, false);
+}
+
 TPictureTool& TSlideshowPublisher::Pictures() {
     if (Environment_.Pictures) return *Environment_.Pictures;
     if (!OwnPictures_) OwnPictures_ = std::make_unique<TVipsPictureTool>();
@@ -173,7 +178,7 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, QSize(W, H)}});
     } else {
         Picture = PhotoWithTexts(Photo, Outputs);
-        Slide = Engine.AddSlide(Picture, false);
+        Slide = AddPicture(Engine, Picture);
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, {}}});
     }
     Slide->Motion = MotionRecord(Photo.Motion, Area);
@@ -233,7 +238,8 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         TEngineSink(TSlideshowPublisher& Publisher, TSlideShowEngine& Engine, TStagedFiles& Outputs)
             : P_(Publisher), Engine_(Engine), Outputs_(Outputs) {}
         TSSObject& ClickArea(const TSlideImageData& First) override {
-            TSSObject* Slide = Engine_.AddSlide(First.FileName, false);
+            TSSObject* Slide = P_.PhotoFolder_ ? P_.PhotoFolder_->AddClickArea(Engine_, First.FileName)
+                                               : Engine_.AddSlide(First.FileName, false);
             P_.SlidePictures_.push_back({{First.FileName, {}}});
             First_ = First.FileName;
             return *Slide;
@@ -244,7 +250,7 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
                 Slide = P_.AddMovingPhoto(Engine_, Tile, Outputs_);
             } else {
                 const std::string Picture = P_.PhotoWithTexts(Tile, Outputs_);
-                Slide = Engine_.AddSlide(Picture, false);
+                Slide = P_.AddPicture(Engine_, Picture);
                 P_.SlidePictures_.push_back({{First_, {}}, {Picture, {}}});
             }
             TFlashPlaceObject* Click = Slide->Sprite->PlaceObject(ClickArea.Sprite, 0);
@@ -326,7 +332,13 @@ TPublishResult TSlideshowPublisher::Publish() {
         try {
             const std::string MovieFile = Outputs.Stage(Options_.OutputFolder + Options_.FlashFileName);
             {
+                // A page's photos stay beside its movie, which then starts at once however long the show.
+                if (Options_.PublishType == ptFlashAndHtml || Options_.PublishType == ptExe)
+                    PhotoFolder_ = std::make_unique<TPhotoFolder>(Options_.OutputFolder,
+                                                                  Options_.FlashFileName, Outputs);
                 std::unique_ptr<TSlideShowEngine> Engine = BuildShow(Outputs);
+                PhotosBeside_ = PhotoFolder_ && PhotoFolder_->Made();
+                PhotoFolder_.reset();
                 Report(publishtext::GeneratingFlash, Percent_);
                 Engine->Compose();
                 Engine->SaveToFile(MovieFile);
@@ -341,6 +353,7 @@ TPublishResult TSlideshowPublisher::Publish() {
             Result.Warnings = MusicNotes_;
             Outputs.Commit();
         } catch (const ESWFError& E) {
+            PhotoFolder_.reset();
             throw ESWFError(Outputs.NamedByTargets(E.what()));
         }
     }
@@ -362,6 +375,7 @@ TPublishResult TSlideshowPublisher::StageResults(const std::string& MovieFile, T
                           StartPicture_);
             Result.Files.push_back(Page);
             if (!StartPicture_.empty()) Result.Files.push_back(O.OutputFolder + StartPicture_);
+            if (PhotosBeside_) Result.Files.push_back(O.OutputFolder + PhotoFolderName(O.FlashFileName));
             break;
         }
         case ptFlashOnly:
@@ -374,6 +388,7 @@ TPublishResult TSlideshowPublisher::StageResults(const std::string& MovieFile, T
             // The movie lives on only inside the executable.
             Outputs.Remove(MoviePath);
             Result.Files.front() = ExePath;
+            if (PhotosBeside_) Result.Files.push_back(O.OutputFolder + PhotoFolderName(O.FlashFileName));
             break;
         }
         default:

@@ -12,6 +12,7 @@
 
 #include "MovingPhotos.h"
 #include "MusicPlan.h"
+#include "PhotoFolder.h"
 #include "Project.h"
 #include "PublishFiles.h"
 #include "SlideArtwork.h"
@@ -129,6 +130,8 @@ class TSlideshowPublisher {
     // scaled with it, drawn over the stage; its motion, whose times BuildShow sets.
     TSSObject* AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo, TStagedFiles& Outputs);
     TPictureTool& Pictures();
+    // A slide of the picture: in the movie, or beside it for a page.
+    TSSObject* AddPicture(TSlideShowEngine& Engine, const std::string& Picture);
     // With a crossfade: each song as long as it decodes to, overlapping the one before.
     void AddCrossfadingMusic(TSlideShowEngine& Engine);
     // The movie is staged as MovieFile; stages the extra output of the publish type.
@@ -150,8 +153,11 @@ class TSlideshowPublisher {
     TEntryList VideoSlides_;
     std::vector<std::vector<TFileArtwork::TPicture>> SlidePictures_;
     std::string StartPicture_;  // the page's picture of the first frame, beside the movie; empty when none
-    std::unique_ptr<TPictureTool> OwnPictures_;     // when the environment brings none
-    std::unique_ptr<TScratchFolder> MotionCopies_;  // the moving photos' copies, kept while the show is made
+    std::unique_ptr<TPictureTool> OwnPictures_;  // when the environment brings none
+    std::unique_ptr<TScratchFolder> MotionCopies_;
+    std::unique_ptr<TPhotoFolder> PhotoFolder_;  // a page's photos, while the show is made
+    bool PhotosBeside_ = false;  // the page's photos are in their folder  // the moving photos' copies, kept
+                                 // while the show is made
     std::vector<std::string> SoundFiles_;
     TSSSoundList VideoSounds_;
     std::vector<std::string> MusicNotes_;  // songs that cannot be decoded, left out

@@ -10,6 +10,12 @@ var LAYER_DEPTH = 2000 - 16384;  // script depth of layer 0: timeline depth 2000
 var MASK_DEPTH = LAYER_DEPTH + 8000;  // a slide's reveal mask: above every layer, below the bar
 var SCRATCH_DEPTH = 1048000;     // a clip is moved here before removal, which works only at positive depths
 var MEASURE_DEPTH = SCRATCH_DEPTH - 1;  // a slide attached only to read its size
+var FETCH_DEPTH = 200000;        // + a slide's number: hidden while its photo arrives, above everything
+var WAIT_DEPTH = LAYER_DEPTH + 16000;  // the progress bar of a photo the show waits for
+var FIRST_SLIDES = 8;            // slide elements read before the first frame
+var SLIDES_PER_FRAME = 40;       // and then each frame, as the show goes on
+var FETCH_AHEAD = 4;             // photos asked for ahead of the slides on the stage
+var FETCHING = 2;                // photos arriving at once, so they arrive in the order the show needs them
 var DEG = Math.PI / 180;
 
 // The value of every property when no action names it.
@@ -99,8 +105,20 @@ function readMotion(node) {
             area: area, from: from, to: to, ease: num(node.attributes.ease, 1) != 0};
 }
 
+// The end of the element that begins at text position at (just past its closing tag), or -1.
+function elementEnd(text, at) {
+    var close = text.indexOf(">", at);
+    if (close < 0) return -1;
+    if (text.charAt(close - 1) == "/") return close + 1;
+    var head = text.substring(at + 1, close), blank = head.indexOf(" ");
+    var closing = "</" + (blank < 0 ? head : head.substr(0, blank)) + ">";
+    var end = text.indexOf(closing, close);
+    return end < 0 ? -1 : end + closing.length;
+}
+
 function readSlide(node, index) {
     var slide = {index: index, name: node.nodeName, actions: [], first: 0, last: 0, layer: 0, clip: null,
+                 photo: node.attributes.photo, state: 0, holder: null,
                  width: 0, height: 0, measured: false, cover: undefined, mask: null,
                  takenAt: Number.POSITIVE_INFINITY, shownAt: -1, settled: false, motion: null, still: 0};
     for (var i = 0; i < node.childNodes.length; i++) {
@@ -164,12 +182,24 @@ function Show(vars) {
     this.sounds = [];
     this.ending = [];
     this.replays = 0;
-    this.parse(String(vars.script));
-    this.schedule();
+    this.scheduled = 0;
+    this.lastEnd = 0;
     this.total = this.endDuration;
-    var last = 0;
-    for (var k = 0; k < this.slides.length; k++) last = Math.max(last, this.slides[k].last);
-    this.total += last;
+    this.onLayer = {};
+    this.maxLayer = [];
+    this.fetched = [];
+    this.fetching = 0;
+    this.fetchStamp = 0;
+    // The slide elements the script begins with are read as the show comes near them (setUp); what follows
+    // them, the end and the sounds, is read now.
+    var text = String(vars.script), rest = text.indexOf("<EndAction");
+    this.text = text;
+    this.cursor = 0;
+    this.textEnd = rest < 0 ? text.length : rest;
+    this.parse(text.substr(this.textEnd));
+    this.schedule();
+    this.scheduleSounds();
+    this.setUp(FIRST_SLIDES, 0);
     this.onStage = [];
     this.frame = 0;
     this.playing = [];
@@ -192,25 +222,66 @@ Show.prototype.parse = function (text) {
     }
 };
 
-// Everything a frame needs to find its slides and sounds without looking at the whole show, worked out once.
-// The slides are put in the order they begin (slides that begin together keep the script's order), so the
-// slides begun by a time are the ones before a binary search's answer. A layer holds one slide: the one
+// Reads at least count more slide elements, and on until one begins after time until, so that every slide
+// begun by then is known. A long show thus starts once its first slides are read, whatever its length.
+Show.prototype.setUp = function (count, until) {
+    if (this.cursor >= this.textEnd) return;
+    var sounds = this.sounds.length;
+    while (this.cursor < this.textEnd && (count > 0 || this.lastFirst <= until)) {
+        var end = elementEnd(this.text, this.cursor);
+        if (end < 0 || end > this.textEnd) end = this.textEnd;
+        var before = this.slides.length;
+        this.parse(this.text.substring(this.cursor, end));
+        this.cursor = end;
+        if (this.slides.length > before) this.lastFirst = this.slides[this.slides.length - 1].first;
+        count--;
+    }
+    if (this.cursor >= this.textEnd) this.text = null;
+    this.schedule();
+    if (this.sounds.length != sounds) this.scheduleSounds();
+};
+
+// Whether every slide of the script is read.
+Show.prototype.setUpDone = function () {
+    return this.cursor >= this.textEnd;
+};
+
+// Everything a frame needs to find its slides without looking at the whole show, worked out as slides are
+// read. The slides are put in the order they begin (slides that begin together keep the script's order), so
+// the slides begun by a time are the ones before a binary search's answer. A layer holds one slide: the one
 // begun later takes it over for good, so each slide's takenAt is when the next slide on its layer begins.
 // maxLayer[k] is the highest layer of the first k + 1 slides: once a finished cover lies on a layer at least
-// that high, none of them can be seen. Sound actions are put in the order they start, for a cursor.
+// that high, none of them can be seen. Slides read in the order they begin (as the pipeline writes them) are
+// only appended; any others have everything worked out again.
 Show.prototype.schedule = function () {
-    for (var i = 0; i < this.slides.length; i++) this.slides[i].seq = i;
-    this.slides.sort(function (a, b) {
-        return a.first != b.first ? a.first - b.first : a.seq - b.seq;
-    });
-    var onLayer = {};
-    this.maxLayer = [];
-    for (var k = 0; k < this.slides.length; k++) {
-        var slide = this.slides[k], before = onLayer[slide.layer];
+    var from = this.scheduled, sorted = true;
+    for (var i = from; i < this.slides.length; i++) {
+        this.slides[i].seq = i;
+        if (i > 0 && this.slides[i].first < this.slides[i - 1].first) sorted = false;
+        this.lastEnd = Math.max(this.lastEnd, this.slides[i].last);
+    }
+    this.total = this.endDuration + this.lastEnd;
+    if (!sorted) {
+        this.slides.sort(function (a, b) {
+            return a.first != b.first ? a.first - b.first : a.seq - b.seq;
+        });
+        from = 0;
+        this.onLayer = {};
+        this.maxLayer = [];
+        for (var j = 0; j < this.slides.length; j++) this.slides[j].takenAt = Number.POSITIVE_INFINITY;
+    }
+    for (var k = from; k < this.slides.length; k++) {
+        var slide = this.slides[k], before = this.onLayer[slide.layer];
+        slide.order = k;
         if (before != undefined) before.takenAt = slide.first;
-        onLayer[slide.layer] = slide;
+        this.onLayer[slide.layer] = slide;
         this.maxLayer.push(k == 0 ? slide.layer : Math.max(this.maxLayer[k - 1], slide.layer));
     }
+    this.scheduled = this.slides.length;
+};
+
+// Sound actions are put in the order they start, for a cursor.
+Show.prototype.scheduleSounds = function () {
     this.soundActions = [];
     for (var s = 0; s < this.sounds.length; s++)
         for (var j = 0; j < this.sounds[s].actions.length; j++) this.soundActions.push(this.sounds[s].actions[j]);
@@ -230,7 +301,18 @@ Show.prototype.rewind = function () {
 };
 
 Show.prototype.attach = function (slide) {
-    slide.clip = _root.attachMovie(slide.name, "pictavo_" + slide.name, LAYER_DEPTH + slide.layer);
+    if (slide.photo != undefined) {
+        // A slide whose photo has not arrived stays off the stage; the show waits for it (wait).
+        if (slide.state < 2) return;
+        slide.clip = slide.holder;
+        slide.holder = null;
+        this.unfetch(slide);
+        slide.clip.swapDepths(LAYER_DEPTH + slide.layer);
+        slide.clip._name = "pictavo_" + slide.name;
+        slide.clip._visible = true;
+    } else {
+        slide.clip = _root.attachMovie(slide.name, "pictavo_" + slide.name, LAYER_DEPTH + slide.layer);
+    }
     slide.settled = false;
     if (slide.clip == undefined) {
         slide.clip = null;
@@ -260,6 +342,109 @@ Show.prototype.detach = function (slide) {
     this.unmask(slide);
     if (slide.clip != null) this.removeClip(slide.clip);
     slide.clip = null;
+    // Its photo is asked for again should the show come back to it (the browser keeps it at hand).
+    if (slide.photo != undefined) slide.state = 0;
+};
+
+// ---- Photos beside the movie: asked for a few slides ahead, in the order the show needs them --------------
+
+// The number of slides begun by time t.
+Show.prototype.begunBy = function (t) {
+    var lo = 0, hi = this.slides.length;
+    while (lo < hi) {
+        var mid = Math.floor((lo + hi) / 2);
+        if (this.slides[mid].first <= t) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+};
+
+// Asks for the photos of the slides seen at t and of the next few, and lets go of those the show has left.
+Show.prototype.fetch = function (t, seen) {
+    var next = this.begunBy(t), want = seen.slice(), stamp = ++this.fetchStamp;
+    for (var k = next; k < next + FETCH_AHEAD && k < this.slides.length; k++) want.push(this.slides[k]);
+    for (var i = 0; i < want.length; i++) {
+        want[i].wanted = stamp;
+        if (want[i].photo != undefined && want[i].state == 0 && want[i].clip == null && this.fetching < FETCHING)
+            this.load(want[i]);
+    }
+    var kept = [];
+    for (var j = 0; j < this.fetched.length; j++) {
+        var s = this.fetched[j];
+        if (s.wanted == stamp || (s.order >= next - 2 && s.order < next + 2 * FETCH_AHEAD)) {
+            kept.push(s);
+        } else if (s.state != 1) {
+            this.removeClip(s.holder);
+            s.holder = null;
+            s.state = 0;
+        } else {
+            kept.push(s);  // let go of once it has arrived
+        }
+    }
+    this.fetched = kept;
+};
+
+Show.prototype.load = function (slide) {
+    var show = this, holder = _root.attachMovie(slide.name, "pictavo_fetch_" + slide.name, FETCH_DEPTH + slide.seq);
+    if (holder == undefined) {
+        slide.state = 3;
+        return;
+    }
+    holder._visible = false;
+    slide.holder = holder;
+    slide.state = 1;
+    this.fetching++;
+    this.fetched.push(slide);
+    var loader = new MovieClipLoader();
+    // A photo that cannot be loaded leaves its slide empty rather than holding the show for good.
+    loader.addListener({onLoadInit: function () { show.arrived(slide, 2); },
+                        onLoadError: function () { show.arrived(slide, 3); }});
+    slide.loader = loader;
+    slide.picture = holder.createEmptyMovieClip("photo", 1);
+    loader.loadClip(besideMovie(slide.photo), slide.picture);
+};
+
+// A relative address is the movie's: a player resolves it against the page, which may lie elsewhere.
+function besideMovie(address) {
+    if (address.indexOf(":") >= 0 || address.charAt(0) == "/") return address;
+    var movie = String(_root._url), end = movie.length;
+    if (movie.indexOf("?") >= 0) end = movie.indexOf("?");
+    if (movie.indexOf("#") >= 0 && movie.indexOf("#") < end) end = movie.indexOf("#");
+    return movie.substring(0, movie.lastIndexOf("/", end - 1) + 1) + address;
+}
+
+Show.prototype.arrived = function (slide, state) {
+    if (slide.state == 1) this.fetching--;
+    slide.state = state;
+    slide.loader = null;
+};
+
+Show.prototype.unfetch = function (slide) {
+    var kept = [];
+    for (var i = 0; i < this.fetched.length; i++) if (this.fetched[i] != slide) kept.push(this.fetched[i]);
+    this.fetched = kept;
+};
+
+// Whether the show has to wait at time t for a photo still arriving: it then stands still with a progress
+// bar of that photo instead of going on without it.
+Show.prototype.wait = function (t) {
+    var seen = this.visibleAt(t), awaited = null;
+    this.fetch(t, seen);
+    for (var i = 0; i < seen.length && awaited == null; i++)
+        if (seen[i].photo != undefined && seen[i].clip == null && seen[i].state < 2) awaited = seen[i];
+    if (awaited == null) {
+        if (this.bar != undefined) this.removeClip(this.bar);
+        this.bar = undefined;
+        return false;
+    }
+    if (this.bar == undefined) this.bar = _root.createEmptyMovieClip("pictavo_wait", WAIT_DEPTH);
+    var share = 0;
+    if (awaited.loader != null) {
+        var p = awaited.loader.getProgress(awaited.picture);
+        if (p.bytesTotal > 0) share = Math.max(0, Math.min(1, p.bytesLoaded / p.bytesTotal));
+    }
+    drawBar(this.bar, share, 0xFFFFFF);
+    return true;
 };
 
 // Whether the slide's final picture covers the stage. Once its actions are over, such a slide hides every
@@ -332,12 +517,7 @@ Show.prototype.apply = function (slide, p, t) {
 // the walk ends once every slide left lies under such a cover. It therefore visits about as many slides as
 // are seen, however long the show and wherever t lies in it.
 Show.prototype.visibleAt = function (t) {
-    var lo = 0, hi = this.slides.length;
-    while (lo < hi) {
-        var mid = Math.floor((lo + hi) / 2);
-        if (this.slides[mid].first <= t) lo = mid + 1;
-        else hi = mid;
-    }
+    var lo = this.begunBy(t);
     var seen = [], cover = Number.NEGATIVE_INFINITY;
     for (var k = lo - 1; k >= 0 && this.maxLayer[k] > cover; k--) {
         var slide = this.slides[k];
@@ -365,6 +545,7 @@ Show.prototype.drawSlides = function (t) {
             this.attach(slide);
             if (slide.clip == null) continue;
             this.onStage.push(slide);
+            this.announce(slide);
         }
         if (slide.settled && t >= slide.still) continue;
         this.apply(slide, this.properties(slide, t), t);
@@ -429,25 +610,32 @@ Show.prototype.finish = function () {
 };
 
 Show.prototype.tick = function () {
-    if (!this.paused && !this.halted) {
-        this.time = this.sync ? getTimer() - this.base : this.time + 1000 / this.fps;
+    var next = this.time;
+    if (!this.paused && !this.halted) next = this.sync ? getTimer() - this.base : this.time + 1000 / this.fps;
+    this.setUp(SLIDES_PER_FRAME, next);
+    if (this.wait(Math.min(next, this.total))) {
+        // The clock stands still, and the music with it, until the photo is in.
+        if (this.sync) this.base = getTimer() - this.time;
+        if (!this.waiting) this.stopSounds();
+        this.waiting = true;
+    } else if (!this.paused && !this.halted) {
+        this.waiting = false;
+        this.time = next;
         if (this.nextStop < this.stops.length && this.time >= this.stops[this.nextStop]) {
             this.time = this.stops[this.nextStop++];
             this.pause();
         }
     }
-    if (!this.halted && !this.paused && this.time >= this.total) this.finish();
+    if (!this.halted && !this.paused && this.time >= this.total && this.setUpDone()) this.finish();
     var t = Math.min(this.time, this.total);
     this.drawSlides(t);
-    if (!this.paused) this.playSounds(t);
-    this.announce();
+    if (!this.paused && !this.waiting) this.playSounds(t);
 };
 
-// A page that shows the first frame as a picture until the movie shows it hands over once told.
-Show.prototype.announce = function () {
-    if (this.announced || this.onStage.length == 0) return;
-    this.announced = true;
-    if (flash.external.ExternalInterface.available) flash.external.ExternalInterface.call("pictavoShown");
+// The page is told of each slide put on the stage: a page that shows the first frame as a picture until the
+// movie shows it hands over once told, and a page may follow the show.
+Show.prototype.announce = function (slide) {
+    if (flash.external.ExternalInterface.available) flash.external.ExternalInterface.call("pictavoShown", slide.name);
 };
 
 // The clock and the sounds stand still; resume picks both up where they stopped.
@@ -469,6 +657,21 @@ Show.prototype.seek = function (ms) {
     this.nextStop = 0;
     while (this.nextStop < this.stops.length && this.stops[this.nextStop] < this.time) this.nextStop++;
 };
+
+// The preloader's bar: an outline and, inside it, the share already loaded.
+function drawBar(clip, share, color) {
+    var width = Math.round(Math.max(40, Math.min(300, Stage.width / 2))), height = 10;
+    var left = Math.round((Stage.width - width) / 2), top = Math.round((Stage.height - height) / 2);
+    clip.clear();
+    clip.lineStyle(1, color, 100);
+    rect(clip, left, top, width, height);
+    clip.lineStyle();
+    var filled = Math.round((width - 4) * share);
+    if (filled <= 0) return;
+    clip.beginFill(color, 100);
+    rect(clip, left + 2, top + 2, filled, height - 4);
+    clip.endFill();
+}
 
 // ---- Reveal effects: a mask over the stage, drawn for the revealed share p (0 nothing, 1 everything) -------
 

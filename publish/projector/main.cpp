@@ -33,6 +33,7 @@ int main(int argc, char* argv[]) {
     // message.
     const QString Self = QFileInfo("/proc/self/exe").canonicalFilePath();
     QString Title = QFileInfo(Self).completeBaseName();
+    QString MovieFolder = Self;
     std::vector<uint8_t> Movie;
     TMovieFrame Frame;
     try {
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
             Movie = std::move(*Appended);
         } else if (argc > 1) {
             Movie = ReadMovieFile(argv[1]);
+            MovieFolder = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
             Title = QFileInfo(QString::fromLocal8Bit(argv[1])).fileName();
         } else {
             return Fail(argc, argv,
@@ -60,6 +62,8 @@ int main(int argc, char* argv[]) {
         QByteArray(reinterpret_cast<const char*>(Movie.data()), static_cast<qsizetype>(Movie.size())), Frame,
         Title);
     Movie = {};
+    // A published executable keeps its photos beside it.
+    Window.SetMovieFolder(QFileInfo(MovieFolder).absolutePath() + "/");
     Window.show();
     return App.exec();
 }

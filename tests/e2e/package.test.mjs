@@ -88,7 +88,7 @@ test('from the read-only installed folder: a show is made, published, plays in R
     const out = path.join(dir, 'out');
     run(pictavo, ['new', project, path.join(dir, 'photos', '1-red.jpg'), path.join(dir, 'photos', '2-blue.jpg')]);
     const published = run(pictavo, ['publish', project, '--type', 'html', '--out', out, '--title', 'Installed']);
-    assert.deepEqual(published.trim().split('\n'), [path.join(out, 'show.swf'), path.join(out, 'show.html'), path.join(out, 'show_start.jpg')]);
+    assert.deepEqual(published.trim().split('\n'), [path.join(out, 'show.swf'), path.join(out, 'show.html'), path.join(out, 'show_start.jpg'), path.join(out, 'show_photos/')]);
     assert.ok(existsSync(path.join(out, 'ruffle', 'ruffle.js')), 'the web player came from the installed folder');
     // the settings went to the XDG configuration folder
     const settings = path.join(config, 'pictavo', 'pictavo.ini');

@@ -127,6 +127,24 @@ test('the executable shows its movie in a window of the movie size', { timeout: 
     }
 });
 
+test('a published executable shows the photos it keeps beside it, each in its turn', { timeout: 180_000 }, async () => {
+    // Red, green and blue photos of 2 s each, in the folder show_photos beside show.exe.
+    const out = path.join(dir, 'published');
+    execFileSync(path.join(build, 'tests/e2e_long_page'), [out, bin, '3', '2000', '320', '240', '--exe']);
+    assert.ok(existsSync(path.join(out, 'show_photos', '3.jpg')));
+    const child = start(path.join(out, 'show.exe'));
+    try {
+        for (const colour of [RED, [0, 255, 0]])
+            await waitForPicture(child, 'show', (w, pixel) => near(pixel(w.x + 160, w.y + 120), colour));
+        // Ruffle cannot take the projector's own scheme as a base for the loads' sandbox and says so for each
+        // photo, which it loads all the same; nothing else may be logged.
+        const log = child.log.split('\n').filter((l) => !/relative URL without a base/.test(l)).join('\n');
+        assert.doesNotMatch(log, /page (error|warning)|%c(ERROR|WARN)/);
+    } finally {
+        stop(child);
+    }
+});
+
 test('a movie that starts in full screen fills the screen', { timeout: 180_000 }, async () => {
     const { exe } = makeExe('fullscreen', ['fullscreen']);
     const child = start(exe);

@@ -52,7 +52,7 @@ test('pictavo publishes a page for every name, each naming its own movie', () =>
     for (const name of NAMES) {
         const published = run(['publish', project, '--type', 'html', '--out', out, '--name', name]);
         assert.equal(published.status, 0, published.stderr);
-        assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, `${name}.swf`), path.join(out, `${name}.html`), path.join(out, `${name}_start.jpg`)]);
+        assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, `${name}.swf`), path.join(out, `${name}.html`), path.join(out, `${name}_start.jpg`), path.join(out, `${name}_photos/`)]);
         pages.push([`${name}.html`, `${name}.swf`]);
     }
     const unnamed = run(['publish', project, '--type', 'html', '--out', out]);
@@ -86,6 +86,8 @@ test('each page plays its own movie in Ruffle, with no error logged', async () =
         assert.ok(server.requests.includes(`/${movieFile}`), `${pageFile} asked for its movie; asked for ${server.requests.join(', ')}`);
         const picture = movieFile.replace(/\.swf$/, '_start.jpg');
         assert.ok(server.requests.includes(`/${picture}`), `${pageFile} asked for its start picture; asked for ${server.requests.join(', ')}`);
+        const photo = movieFile.replace(/\.swf$/, '_photos/1.jpg');
+        assert.ok(server.requests.includes(`/${photo}`), `${pageFile} asked for its photo; asked for ${server.requests.join(', ')}`);
         await settle(page);
         assert.deepEqual(log.problems(), [], pageFile);
         await page.close();

@@ -99,7 +99,8 @@ test('pictavo makes the project and publishes it as a page with the web player b
 
     const published = run(['publish', project, '--type', 'html', '--out', out, '--title', 'Holiday'], env);
     assert.equal(published.status, 0, published.stderr);
-    assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, 'show.swf'), path.join(out, 'show.html'), path.join(out, 'show_start.jpg')]);
+    // The photos beside the movie, which the player loads as the show reaches them.
+    assert.deepEqual(published.stdout.trim().split('\n'), [path.join(out, 'show.swf'), path.join(out, 'show.html'), path.join(out, 'show_start.jpg'), path.join(out, 'show_photos/')]);
     assert.match(published.stderr, /The following files have been generated successfully\./);
 
     // The click area and the four photos, and the song.

@@ -174,6 +174,34 @@ TEST_F(SlideShowEngineTest, SlidesAndSoundsTakeIDsFrom1001AndAreExported) {
     EXPECT_TRUE(ImageAt1001);
 }
 
+// A photo kept beside the movie: the slide holds no picture, only a clear rectangle of the photo's size (the
+// slide's size and its links' area), and its element names the photo for the player.
+TEST_F(SlideShowEngineTest, PhotoBesideTheMovieLeavesAClearPlaceAndItsAddress) {
+    TSlideShowEngine Engine(320, 240, 12);
+    Engine.ControllerMode = 0;
+    TSSObject* Slide = Engine.AddPhotoSlide("show_photos/1.jpg", 300, 200);
+    Slide->AddAction(0, 1, 0, 5, 0, 0)->AddFixedPosition(0, 0);
+    EXPECT_EQ(Slide->Width, 300);
+    EXPECT_EQ(Slide->Height, 200);
+    auto R = Composed(Engine);
+    int Pictures = 0, ClearShapes = 0;
+    for (const auto& Tag : R->TagList) {
+        if (dynamic_cast<TSWFDefineBits*>(Tag->SWFObject)) ++Pictures;
+        if (auto* Shape = dynamic_cast<TSWFDefineShape*>(Tag->SWFObject); Shape && Shape->ShapeID == 1001) {
+            EXPECT_EQ(Shape->ShapeBounds.Width(), 300 * 20);
+            EXPECT_EQ(Shape->ShapeBounds.Height(), 200 * 20);
+            ASSERT_EQ(Shape->FillStyles.Count(), 1u);
+            auto* Fill = dynamic_cast<TSWFColorFill*>(Shape->FillStyles[0]);
+            ASSERT_NE(Fill, nullptr);
+            if (Fill->Color.A() == 0) ++ClearShapes;
+        }
+    }
+    EXPECT_EQ(Pictures, 0);
+    EXPECT_EQ(ClearShapes, 1);
+    EXPECT_NE(SpriteScript(SpriteByID(*R, 1000)).find("<Slide0 photo=\"show_photos/1.jpg\"><Action "),
+              std::string::npos);
+}
+
 TEST_F(SlideShowEngineTest, StopPointsAndControllerSettings) {
     struct Case {
         uint8_t Mode;

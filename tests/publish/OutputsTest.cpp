@@ -222,11 +222,13 @@ TEST_F(PublishOutputs, PageWithTheWebPlayerBesideIt) {
     MakeStrip({{2}});
     const TPublishResult R = Publisher().Publish();
     // The page shows the first frame as a picture beside it until the player runs.
+    // The photos are beside the movie, which the player loads as the show reaches them.
     EXPECT_EQ(R.Files, (std::vector<std::string>{Output + "show.swf", Output + "show.html",
-                                                 Output + "show_start.jpg"}));
+                                                 Output + "show_start.jpg", Output + "show_photos/"}));
     EXPECT_EQ(OutputFiles(),
               (std::vector<std::string>{"ruffle", "ruffle/0123.wasm", "ruffle/core.ruffle.0123.js",
-                                        "ruffle/ruffle.js", "show.html", "show.swf", "show_start.jpg"}));
+                                        "ruffle/ruffle.js", "show.html", "show.swf", "show_photos",
+                                        "show_photos/1.jpg", "show_start.jpg"}));
     EXPECT_EQ(ReadFile(Output + "show.html"),
               HtmlPageText("Holiday", "show.swf", 64, 48, true, "show_start.jpg"));
     const QImage Start(QString::fromStdString(Output + "show_start.jpg"));
@@ -239,7 +241,8 @@ TEST_F(PublishOutputs, PageWithoutTheWebPlayerIsTheBareTemplate) {
     WriteSettings("WebPlayer=0\r\n");
     MakeStrip({{2}});
     Publisher().Publish();
-    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"show.html", "show.swf"}));
+    EXPECT_EQ(OutputFiles(),
+              (std::vector<std::string>{"show.html", "show.swf", "show_photos", "show_photos/1.jpg"}));
     EXPECT_EQ(Lines(ReadFile(Output + "show.html")).size(), 43u);
 }
 
@@ -248,8 +251,9 @@ TEST_F(PublishOutputs, ExecutableReplacesTheMovie) {
     MakeStrip({{2}});
     WriteFile(Environment.ProjectorFile(), "projector bytes");
     const TPublishResult R = Publisher(ptExe).Publish();
-    EXPECT_EQ(R.Files, std::vector<std::string>{Output + "show.exe"});
-    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"show.exe"});
+    // The photos beside it, as a page keeps them.
+    EXPECT_EQ(R.Files, (std::vector<std::string>{Output + "show.exe", Output + "show_photos/"}));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"show.exe", "show_photos", "show_photos/1.jpg"}));
     const std::string Exe = ReadFile(Output + "show.exe");
     ASSERT_GT(Exe.size(), 15u + 8u);
     const uint32_t M = Exe.size() - 15 - 8;
@@ -365,7 +369,7 @@ TEST_P(PublishOnAFullDisk, LeavesTheOlderFilesAsTheyWere) {
     };
     MakeStrip({{2, "", 0, "", Caption("old")}, {2, "fade", 1}});
     Publisher().Publish();
-    ASSERT_EQ(OutputFiles().size(), 7u);
+    ASSERT_EQ(OutputFiles().size(), 10u);  // with the photo folder and its two photos
     const size_t Movie = ReadFile(Output + "show.swf").size();
 
     // The next run draws other texts and writes another page, so every file it would put in place differs.

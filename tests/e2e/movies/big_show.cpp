@@ -5,8 +5,9 @@
 // photos are 64 x 48 unless a size is given; a probe traces "shown Slide0" once the first photo is on the
 // stage, one traces "last on stage: N slides" once the last photo is (N the slides attached then), and one
 // traces "pace F T MS TICK" every 25 frames of play (F frames played, T the show's clock, MS getTimer(), TICK
-// the milliseconds spent in the player's tick so far).
-//   e2e_big_show OUT.swf COUNT [WIDTH HEIGHT]
+// the milliseconds spent in the player's tick so far). With --beside the photos are kept beside the movie, as
+// a page keeps them, in the folder OUT_photos, which the player loads them from.
+//   e2e_big_show OUT.swf COUNT [WIDTH HEIGHT] [--sparse] [--beside]
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,12 +54,15 @@ pace.onEnterFrame = function () {
 }
 
 int main(int argc, char** argv) {
+    const bool Beside = argc > 3 && std::string(argv[argc - 1]) == "--beside";
+    if (Beside) --argc;
     const bool Sparse = argc > 3 && std::string(argv[argc - 1]) == "--sparse";
     if (Sparse) --argc;
     const int Count = argc == 3 || argc == 5 ? std::atoi(argv[2]) : 0;
     const int Width = argc == 5 ? std::atoi(argv[3]) : 64, Height = argc == 5 ? std::atoi(argv[4]) : 48;
     if (Count < 2 || Width < 1 || Height < 1) {
-        std::cerr << "usage: e2e_big_show OUT.swf COUNT [WIDTH HEIGHT] [--sparse] (at least 2 photos)\n";
+        std::cerr
+            << "usage: e2e_big_show OUT.swf COUNT [WIDTH HEIGHT] [--sparse] [--beside] (at least 2 photos)\n";
         return 2;
     }
     try {
@@ -84,7 +88,17 @@ int main(int argc, char** argv) {
         for (int i = 0; i < Count; ++i) {
             const int Photo = i == 0 ? 0 : i == Count - 1 ? 3 : 1 + i % 2;
             const int32_t Start = i == 0 ? 0 : Sparse ? FirstTime : FirstTime + (i - 1) * Step;
-            TSSObject* Slide = Engine.AddSlide(Photos[Photo], false);
+            TSSObject* Slide = nullptr;
+            if (Beside) {
+                const std::string Folder = Out.stem().string() + "_photos/",
+                                  Name = std::to_string(i) + ".jpg";
+                fs::create_directories(Out.parent_path() / Folder);
+                fs::copy_file(Photos[Photo], Out.parent_path() / Folder / Name,
+                              fs::copy_options::overwrite_existing);
+                Slide = Engine.AddPhotoSlide(Folder + Name, Width, Height);
+            } else {
+                Slide = Engine.AddSlide(Photos[Photo], false);
+            }
             if (!Sparse || i == 0 || i == Count - 1)
                 Slide->AddAction(0, i + 1, Start, i == 0 ? FirstTime : Step, 0, 0)->AddFixedPosition(0, 0);
         }

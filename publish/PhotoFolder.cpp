@@ -1,0 +1,55 @@
+#include "PhotoFolder.h"
+
+#include <QByteArray>
+#include <QImageReader>
+#include <QUrl>
+
+#include "PublishFiles.h"
+#include "SlideShowEngine.h"
+
+namespace {
+
+// The size of a JPEG picture, or an empty size when the file is no JPEG the player can load.
+// A relative address of the folder, whatever characters the movie's name holds ("#", "?", "%", blanks,
+// quotes, letters of any script): it goes into the script's markup and to the player as it is.
+std::string Address(const std::string& Folder) {
+    return QUrl::toPercentEncoding(QString::fromStdString(Folder), "/").toStdString();
+}
+
+QSize JPEGSize(const std::string& Picture) {
+    QImageReader Reader(QString::fromStdString(Picture));
+    if (Reader.format() != QByteArray("jpeg")) return {};
+    return Reader.size();
+}
+
+}  // namespace
+
+std::string PhotoFolderName(const std::string& FlashFileName) {
+    const size_t Dot = FlashFileName.rfind('.');
+    return (Dot == std::string::npos ? FlashFileName : FlashFileName.substr(0, Dot)) + "_photos/";
+}
+
+TPhotoFolder::TPhotoFolder(const std::string& OutputFolder, const std::string& FlashFileName,
+                           TStagedFiles& Outputs)
+    : Folder_(OutputFolder + PhotoFolderName(FlashFileName)),
+      Address_(Address(PhotoFolderName(FlashFileName))),
+      Outputs_(Outputs) {}
+
+TSSObject* TPhotoFolder::AddSlide(TSlideShowEngine& Engine, const std::string& Picture) {
+    const QSize Size = JPEGSize(Picture);
+    if (!Size.isValid() || Size.isEmpty()) return Engine.AddSlide(Picture, false);
+    if (!Made_) {
+        Outputs_.MakeFolder(Folder_.substr(0, Folder_.size() - 1));
+        Made_ = true;
+    }
+    // Numbered by the slide, so the files sort in the order the show reaches them.
+    const std::string Name = std::to_string(Engine.Slides.size()) + ".jpg";
+    CopyFileSafely(Picture, Outputs_.Stage(Folder_ + Name));
+    return Engine.AddPhotoSlide(Address_ + Name, Size.width(), Size.height());
+}
+
+TSSObject* TPhotoFolder::AddClickArea(TSlideShowEngine& Engine, const std::string& FirstPhoto) {
+    const QSize Size = JPEGSize(FirstPhoto);
+    if (!Size.isValid() || Size.isEmpty()) return Engine.AddSlide(FirstPhoto, false);
+    return Engine.AddPhotoSlide("", Size.width(), Size.height());
+}
