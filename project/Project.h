@@ -266,6 +266,9 @@ class TProject {
     bool NewProject();
     // Back to the empty project without asking.
     void ClearProject();
+    // The empty project is one the user begins: saved, its songs crossfade as new projects' do ([Options]
+    // "MusicCrossfade", 2 s), unless the settings name a crossfade of their own.
+    void BeginNewProject() { NewMusicCrossfades_ = true; }
     // False when the user cancelled the save prompt.
     bool LoadProject(const std::string& Path);
     // Loads a recovery file as the project ProjectFile (empty: one never saved), modified, since what it
@@ -324,6 +327,7 @@ class TProject {
     TPictureTool& Pictures_;
     TSettingsFile Settings_;
     std::string ProgramFolder_;
+    bool NewMusicCrossfades_ = false;
     std::string WorkFolder_;
     TEntryList SlideList_;
     TEntryList MusicList_;

@@ -129,6 +129,9 @@ TIniFile TProject::ProjectContent() const {
                             Old.ReadString(settings::Options, MusicCrossfadeKey, ""));
         else
             Ini.DeleteKey(settings::Options, MusicCrossfadeKey);
+    } else if (NewMusicCrossfades_ && !Ini.ValueExists(settings::Options, MusicCrossfadeKey)) {
+        // A project begun in the window crossfades its songs, unless the settings say otherwise.
+        Ini.WriteInteger(settings::Options, MusicCrossfadeKey, static_cast<int32_t>(DefaultMusicCrossfade));
     }
     WriteProject(Ini);
     // Every project has its options section, even one saved from an empty settings file: that is how a
@@ -183,6 +186,7 @@ void TProject::LoadRecentProjects() {
 
 void TProject::ClearProject() {
     ProjectFile_.clear();
+    NewMusicCrossfades_ = false;
     RefreshOptions();
     for (int32_t k = PhotoCount() - 1; k >= 0; --k) DeleteSlide(2 * k);
     MusicList_.clear();
