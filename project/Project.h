@@ -292,6 +292,10 @@ class TProject {
     std::string OptionsFileName() const;
     // What the options dialog confirms: into the open project file, then always into the settings file.
     void SaveMovieOptions(const TMovieOptions& Options);
+    // [Options] "MusicCrossfade" (ms) of that file; a project begun in the window that has none gets 2 s.
+    std::optional<int32_t> MusicCrossfade() const;
+    // [Options] "MusicCrossfade" in whole seconds, written as SaveMovieOptions writes.
+    void SaveMusicCrossfade(int32_t Seconds);
 
   private:
     // AppendSlide without the motion a new photo gets: a loaded photo has the motion its project gives it.

@@ -175,6 +175,21 @@ void TProject::SaveMovieOptions(const TMovieOptions& Options) {
     RefreshOptions();
 }
 
+std::optional<int32_t> TProject::MusicCrossfade() const {
+    const std::optional<int32_t> Set = ReadMusicCrossfade(OptionsSource());
+    if (Set || !NewMusicCrossfades_ || !ProjectFile_.empty()) return Set;
+    return static_cast<int32_t>(DefaultMusicCrossfade * 1000);
+}
+
+void TProject::SaveMusicCrossfade(int32_t Seconds) {
+    if (!ProjectFile_.empty()) {
+        TIniFile Ini(ProjectFile_);
+        Ini.WriteInteger(settings::Options, MusicCrossfadeKey, Seconds);
+        Ini.SaveToFile(ProjectFile_);
+    }
+    Settings_.Update([&](TIniFile& Ini) { Ini.WriteInteger(settings::Options, MusicCrossfadeKey, Seconds); });
+}
+
 void TProject::AddRecentProject() {
     if (ProjectFile_.empty() || Recent_.Contains(ProjectFile_)) return;
     Settings_.Update([&](TIniFile& Ini) { Recent_.Add(Ini, ProjectFile_); });
