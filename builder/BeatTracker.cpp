@@ -56,6 +56,44 @@ double Nearest(const std::vector<double>& Sorted, double T) {
     return Best;
 }
 
+// How hard the music is struck about T (ms): the largest rise of its energy from one hop to the next within
+// a few hops of T. Energy holds the mean square of each hop.
+double Strike(const std::vector<double>& Energy, double T) {
+    constexpr double HopMs = 1000.0 * Hop / Rate;
+    const auto At = static_cast<long>(std::lround(T / HopMs));
+    double Most = 0;
+    for (long H = std::max(1L, At - 4); H <= At + 4 && H < static_cast<long>(Energy.size()); ++H)
+        Most = std::max(Most, Energy[size_t(H)] - Energy[size_t(H) - 1]);
+    return Most;
+}
+
+// The tracker now and then holds on to the off-beats for a while (a hi-hat between the drums) and comes
+// back later: the beats then jump by half a beat. Each run of beats a whole number of beats apart whose
+// places half a beat on are struck clearly harder moves there, so that all lie on the one grid of the beat.
+std::vector<double> OnTheBeat(std::vector<double> Beats, const std::vector<double>& Energy) {
+    if (Beats.size() < 2) return Beats;
+    std::vector<double> Gaps;
+    for (size_t I = 1; I < Beats.size(); ++I) Gaps.push_back(Beats[I] - Beats[I - 1]);
+    const double Period = Median(Gaps);
+    size_t First = 0;
+    for (size_t I = 1; I <= Beats.size(); ++I) {
+        const bool Jump = I < Beats.size() && [&] {
+            const double Turns = Gaps[I - 1] / Period - std::floor(Gaps[I - 1] / Period);
+            return Turns > 0.3 && Turns < 0.7;
+        }();
+        if (I < Beats.size() && !Jump) continue;
+        double On = 0, Off = 0;
+        for (size_t K = First; K < I; ++K) {
+            On += Strike(Energy, Beats[K]);
+            Off += Strike(Energy, Beats[K] + Period / 2);
+        }
+        if (Off > 1.5 * On)
+            for (size_t K = First; K < I; ++K) Beats[K] += Period / 2;
+        First = I;
+    }
+    return Beats;
+}
+
 // The tracker's beats on one grid: those it gave before it had locked on (no gap to a neighbour a whole
 // number of beats long) dropped, the beats it missed put back, and the grid drawn back to the start.
 std::vector<double> Regular(const std::vector<double>& Beats) {
@@ -90,10 +128,14 @@ TBeats FindBeats(const std::string& FileName) {
     TMusicDecoder Decoder(FileName, Rate);
     TAubio A;
     std::vector<float> Stereo(2 * Hop);
-    std::vector<double> Beats, Onsets;
+    std::vector<double> Beats, Onsets, Energy;
     for (int Got; (Got = Decoder.Read(Stereo.data(), Hop)) > 0;) {
-        for (int I = 0; I < Hop; ++I)
+        double Sum = 0;
+        for (int I = 0; I < Hop; ++I) {
             A.In->data[I] = I < Got ? 0.5f * (Stereo[2 * I] + Stereo[2 * I + 1]) : 0.0f;
+            Sum += double(A.In->data[I]) * A.In->data[I];
+        }
+        Energy.push_back(Sum / Hop);
         aubio_tempo_do(A.Tempo, A.In, A.Out);
         if (A.Out->data[0] != 0) Beats.push_back(aubio_tempo_get_last_ms(A.Tempo));
         aubio_onset_do(A.Onset, A.In, A.OnsetOut);
@@ -103,7 +145,7 @@ TBeats FindBeats(const std::string& FileName) {
     TBeats Result;
     if (IsSteady(Beats)) {
         Result.Steady = true;
-        for (const double B : Regular(Beats)) {
+        for (const double B : Regular(OnTheBeat(Beats, Energy))) {
             const double Note = Nearest(Onsets, B);
             Result.Times.push_back(std::abs(Note - B) <= SnapMs ? Note : B);
         }

@@ -86,6 +86,15 @@ std::vector<TMusicPlay> PlanMusic(const std::vector<TMusicSong>& Songs, std::opt
     return Plays;
 }
 
+void EndMusicWithShow(std::vector<TMusicPlay>& Plays, int64_t ShowEnd, int32_t Crossfade) {
+    std::erase_if(Plays, [&](const TMusicPlay& P) { return P.Start >= ShowEnd; });
+    for (TMusicPlay& P : Plays) {
+        if (P.Start + P.Length <= ShowEnd) continue;
+        P.Length = static_cast<int32_t>(ShowEnd - P.Start);
+        P.FadeOut = std::clamp(Crossfade, 0, P.Length);
+    }
+}
+
 int64_t MusicEnd(const std::vector<TMusicPlay>& Plays) {
     int64_t End = 0;
     for (const TMusicPlay& P : Plays) End = std::max(End, P.Start + P.Length);

@@ -33,6 +33,10 @@ struct TMusicPlay {
 
 // The plays of the songs that are in the show, in order.
 std::vector<TMusicPlay> PlanMusic(const std::vector<TMusicSong>& Songs, std::optional<int32_t> Crossfade);
+// The plays as a show of ShowEnd ms plays them: a song still playing at the end fades out over the
+// crossfade's length before it (at most what it plays), rather than being cut off; a song that
+// would start after the end is left out.
+void EndMusicWithShow(std::vector<TMusicPlay>& Plays, int64_t ShowEnd, int32_t Crossfade);
 // When the last song ends (0 without any): where a show fitted to its music ends.
 int64_t MusicEnd(const std::vector<TMusicPlay>& Plays);
 // "m:ss.s" of a time in the show, for the music list.

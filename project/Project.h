@@ -269,6 +269,9 @@ class TProject {
     bool NewProject();
     // Back to the empty project without asking.
     void ClearProject();
+    // The empty project is one the user begins: saved, its songs crossfade as new projects' do ([Options]
+    // "MusicCrossfade", 2 s), unless the settings name a crossfade of their own.
+    void BeginNewProject() { NewMusicCrossfades_ = true; }
     // False when the user cancelled the save prompt.
     bool LoadProject(const std::string& Path);
     // Loads a recovery file as the project ProjectFile (empty: one never saved), modified, since what it
@@ -295,6 +298,10 @@ class TProject {
     // After a publish: Publish into the open project file, so that a project closed without saving still
     // offers what it was published with.
     void SavePublishSettings();
+    // [Options] "MusicCrossfade" (ms) of that file; a project begun in the window that has none gets 2 s.
+    std::optional<int32_t> MusicCrossfade() const;
+    // [Options] "MusicCrossfade" in whole seconds, written as SaveMovieOptions writes.
+    void SaveMusicCrossfade(int32_t Seconds);
 
   private:
     // AppendSlide without the motion a new photo gets: a loaded photo has the motion its project gives it.
@@ -330,6 +337,7 @@ class TProject {
     TPictureTool& Pictures_;
     TSettingsFile Settings_;
     std::string ProgramFolder_;
+    bool NewMusicCrossfades_ = false;
     std::string WorkFolder_;
     TEntryList SlideList_;
     TEntryList MusicList_;

@@ -129,6 +129,9 @@ TIniFile TProject::ProjectContent() const {
                             Old.ReadString(settings::Options, MusicCrossfadeKey, ""));
         else
             Ini.DeleteKey(settings::Options, MusicCrossfadeKey);
+    } else if (NewMusicCrossfades_ && !Ini.ValueExists(settings::Options, MusicCrossfadeKey)) {
+        // A project begun in the window crossfades its songs, unless the settings say otherwise.
+        Ini.WriteInteger(settings::Options, MusicCrossfadeKey, static_cast<int32_t>(DefaultMusicCrossfade));
     }
     Publish.Write(Ini);
     WriteProject(Ini);
@@ -180,6 +183,21 @@ void TProject::SavePublishSettings() {
     Ini.SaveToFile(ProjectFile_);
 }
 
+std::optional<int32_t> TProject::MusicCrossfade() const {
+    const std::optional<int32_t> Set = ReadMusicCrossfade(OptionsSource());
+    if (Set || !NewMusicCrossfades_ || !ProjectFile_.empty()) return Set;
+    return static_cast<int32_t>(DefaultMusicCrossfade * 1000);
+}
+
+void TProject::SaveMusicCrossfade(int32_t Seconds) {
+    if (!ProjectFile_.empty()) {
+        TIniFile Ini(ProjectFile_);
+        Ini.WriteInteger(settings::Options, MusicCrossfadeKey, Seconds);
+        Ini.SaveToFile(ProjectFile_);
+    }
+    Settings_.Update([&](TIniFile& Ini) { Ini.WriteInteger(settings::Options, MusicCrossfadeKey, Seconds); });
+}
+
 void TProject::AddRecentProject() {
     if (ProjectFile_.empty() || Recent_.Contains(ProjectFile_)) return;
     Settings_.Update([&](TIniFile& Ini) { Recent_.Add(Ini, ProjectFile_); });
@@ -192,6 +210,7 @@ void TProject::LoadRecentProjects() {
 void TProject::ClearProject() {
     ProjectFile_.clear();
     Publish = {};
+    NewMusicCrossfades_ = false;
     RefreshOptions();
     for (int32_t k = PhotoCount() - 1; k >= 0; --k) DeleteSlide(2 * k);
     MusicList_.clear();

@@ -298,8 +298,10 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
 }
 
 void TSlideshowPublisher::AddCrossfadingMusic(TSlideShowEngine& Engine) {
-    for (const TMusicPlay& Play :
-         PlanMusic(MeasureSongs(MusicList_, &MusicNotes_), Options_.MusicCrossfade)) {
+    std::vector<TMusicPlay> Plays =
+        PlanMusic(MeasureSongs(MusicList_, &MusicNotes_), Options_.MusicCrossfade);
+    EndMusicWithShow(Plays, ShowMs_, *Options_.MusicCrossfade);
+    for (const TMusicPlay& Play : Plays) {
         const TSlideImageData& Music = *MusicList_[Play.Song];
         TSSSound* Sound = nullptr;
         if (Options_.PublishType == ptVideo) {
@@ -493,16 +495,17 @@ TPublishResult TSlideshowPublisher::PublishVideo() {
             Engine.reset();  // the movie's pictures are not needed for the video
             TFileArtwork Artwork(SlidePictures_);
             const int Every = Format.FramesPerSecond;  // a report for each second of video
-            const TVideoResult Made =
-                ExportVideo({Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_,
-                             static_cast<double>(ShowMs_)},
-                            Format, Staged, [&](int64_t Frame, int64_t Frames) {
-                                if (Frame % Every == 0 || Frame == Frames)
-                                    Report(std::string(publishtext::GeneratingVideo) + " (frame " +
-                                               std::to_string(Frame) + " of " + std::to_string(Frames) + ")",
-                                           FramePercent(Frame, Frames));
-                                return true;
-                            });
+            TVideoShow Show{Timeline, Artwork, ColorOfValue(O.BackgroundColor), SoundFiles_,
+                            static_cast<double>(ShowMs_)};
+            // Crossfading songs carry their own fades, the last one out to the show's end, as in the movie.
+            if (O.MusicCrossfade) Show.MusicFade = 0;
+            const TVideoResult Made = ExportVideo(Show, Format, Staged, [&](int64_t Frame, int64_t Frames) {
+                if (Frame % Every == 0 || Frame == Frames)
+                    Report(std::string(publishtext::GeneratingVideo) + " (frame " + std::to_string(Frame) +
+                               " of " + std::to_string(Frames) + ")",
+                           FramePercent(Frame, Frames));
+                return true;
+            });
             Notes.insert(Notes.end(), MusicNotes_.begin(), MusicNotes_.end());
             Notes.insert(Notes.end(), Made.Warnings.begin(), Made.Warnings.end());
             Outputs.Commit();

@@ -68,7 +68,7 @@ TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Asked, cons
 
     const double VideoMs = static_cast<double>(Clock.FrameCount()) * Clock.FrameDuration();
     const int64_t TotalSamples = SampleAt(VideoMs);
-    TMusicMixer Mixer(std::move(Placements), Rate, TotalSamples, SampleAt(MusicFadeSeconds * 1000));
+    TMusicMixer Mixer(std::move(Placements), Rate, TotalSamples, SampleAt(Show.MusicFade));
     TVideoEncoder Encoder(FileName, Format);
     // The frames are drawn ahead on worker threads while this one hands them to the encoder in turn.
     TFrameWorkers Frames(Show.Timeline, Show.Artwork, Format.Width, Format.Height, Show.Background, Clock,

@@ -25,6 +25,9 @@ struct EVideoCancelled : std::runtime_error {
     EVideoCancelled() : std::runtime_error("The video was not made: cancelled") {}
 };
 
+// Seconds of fading out at the end of the video's sound.
+inline constexpr double MusicFadeSeconds = 2;
+
 struct TVideoShow {
     const TShowTimeline& Timeline;
     TSlideArtwork& Artwork;
@@ -34,6 +37,8 @@ struct TVideoShow {
     double Length = -1;
     // The threads that draw the frames; below 1, one for each processor.
     int Workers = 0;
+    // ms of fading the sound out at the video's end; 0 leaves it as the plays have it.
+    double MusicFade = MusicFadeSeconds * 1000;
 };
 
 // Done and total frames; false stops the export.
@@ -44,9 +49,6 @@ struct TVideoResult {
     double Seconds = 0;
     std::vector<std::string> Warnings;  // music left out, pictures that could not be read
 };
-
-// Seconds of fading out at the end of the video's sound.
-inline constexpr double MusicFadeSeconds = 2;
 
 // Writes the video of Show into FileName. Raises ESWFError (or EVideoCancelled) with no file made.
 TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Format, const std::string& FileName,

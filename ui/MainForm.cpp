@@ -64,6 +64,7 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     Project_ =
         std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
                                    Environment_.ProgramFolder, Environment_.WorkFolder);
+    Project_->BeginNewProject();
     Pages_ = new TPageServer(this);
     Recovery_ = new TRecoveryKeeper(
         *Project_, *Dialogs_,
@@ -388,6 +389,7 @@ void TMainForm::NewProject() {
         StopMusic();
         if (!Project_->NewProject()) return;
         ShowPublishSettings();
+        Project_->BeginNewProject();
         Undo_->Reset();
         Strip_->Pictures().Clear();
         LoadRecentMenu();

@@ -25,7 +25,8 @@ struct TBeatCase {
     double Phase;         // ms of the first beat
 };
 
-// A click of 20 ms every half second; a kick, snare and hat loop at 100 beats a minute.
+// A click of 20 ms every half second; a kick, snare and hat loop at 100 beats a minute; one at 120 with the
+// hat on every half beat, whose off-beats the tracker holds on to for a while.
 const TBeatCase BeatCases[] = {
     {"click120.wav",
      "sox -D -n -r 44100 -c 1 blip.wav synth 0.02 sine 1000 fade 0 0.02 0.015 pad 0 0.48 && "
@@ -39,6 +40,17 @@ const TBeatCase BeatCases[] = {
      "sox -D kick.wav snare.wav bar.wav && sox -D -m bar.wav \"|sox -D hat.wav -p repeat 3\" loop.wav && "
      "sox -D loop.wav {out} repeat 24",
      600, 0},
+    {"drums120.wav",
+     "sox -R -D -n -r 44100 -c 2 k.wav synth 0.25 sine 120-45 fade q 0.002 0.25 0.22 gain -2 && "
+     "sox -R -D -n -r 44100 -c 2 s.wav synth 0.18 noise synth 0.18 sine mix 190 fade q 0.001 0.18 0.16 "
+     "gain -6 && "
+     "sox -R -D -n -r 44100 -c 2 h.wav synth 0.05 noise highpass 6000 fade q 0.001 0.05 0.045 gain -6 && "
+     "sox -R -D -n -r 44100 -c 2 z.wav trim 0 2 && "
+     "sox -R -D -m z.wav k.wav \"|sox -R -D k.wav -p pad 1\" \"|sox -R -D s.wav -p pad 0.5\" "
+     "\"|sox -R -D s.wav -p pad 1.5\" \"|sox -R -D h.wav -p pad 0 0.2 repeat 7\" bar120.wav trim 0 2 norm -3 "
+     "&& "
+     "sox -R -D bar120.wav {out} repeat 14",
+     500, 0},
 };
 
 }  // namespace

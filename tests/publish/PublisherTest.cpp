@@ -159,7 +159,7 @@ TEST_F(PublishShow, SongsOverlapByTheCrossfadeOnlyWhenTheProjectSetsIt) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Setting);
         WriteSettings(C.Setting);
-        MakeStrip({{2}});
+        MakeStrip({{10}});  // longer than the songs
         Music.clear();
         AddMusic("00:05         first.wav", First);
         AddMusic("00:04         second.wav", Second);
@@ -169,6 +169,55 @@ TEST_F(PublishShow, SongsOverlapByTheCrossfadeOnlyWhenTheProjectSetsIt) {
         ASSERT_EQ(Engine->Sounds.size(), 2u);
         EXPECT_EQ(Engine->Sounds[0]->AsText(), C.Sound0);
         EXPECT_EQ(Engine->Sounds[1]->AsText(), C.Sound1);
+    }
+}
+
+TEST_F(PublishShow, CrossfadingMusicFadesOutOverTheShowsLastSecondsInsteadOfBeingCut) {
+    const std::string First = Temp / "first.wav", Second = Temp / "second.wav", Third = Temp / "third.wav";
+    WriteSilentWave(First, 5400);
+    WriteSilentWave(Second, 4000);
+    WriteSilentWave(Third, 4000);
+    struct TCase {
+        const char* Setting;
+        int32_t ShowSeconds;
+        std::vector<std::string> Sounds;
+    };
+    const TCase Cases[] = {
+        // the second song is still playing when the show ends: both fade out over the show's last 2 s (the
+        // second keeps its fade in), the third would start after the end and is left out
+        {"MusicCrossfade=2\r\n",
+         5,
+         {R"(<Sound0><Action start="0" duration="5000" fadein="2000" fadeout="2000"/></Sound0>)",
+          R"(<Sound1><Action start="3400" duration="1600" fadein="2000" fadeout="1600"/></Sound1>)"}},
+        // a show shorter than the first fade in
+        {"MusicCrossfade=3\r\n",
+         2,
+         {R"(<Sound0><Action start="0" duration="2000" fadein="2700" fadeout="2000"/></Sound0>)"}},
+        // without fades the song stops with the show, as the player stops every sound at the end
+        {"MusicCrossfade=0\r\n",
+         6,
+         {R"(<Sound0><Action start="0" duration="5400"/></Sound0>)",
+          R"(<Sound1><Action start="5400" duration="600"/></Sound1>)"}},
+        // an older project's songs play as they always did
+        {"",
+         6,
+         {R"(<Sound0><Action start="0" duration="5000"/></Sound0>)",
+          R"(<Sound1><Action start="5000" duration="4000"/></Sound1>)",
+          R"(<Sound2><Action start="9000" duration="4000"/></Sound2>)"}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Setting);
+        WriteSettings(C.Setting);
+        MakeStrip({{C.ShowSeconds}});
+        Music.clear();
+        AddMusic("00:05         first.wav", First);
+        AddMusic("00:04         second.wav", Second);
+        AddMusic("00:04         third.wav", Third);
+        TSlideshowPublisher P = Publisher();
+        P.ReadOptions();
+        const auto Engine = P.BuildShow();
+        ASSERT_EQ(Engine->Sounds.size(), C.Sounds.size());
+        for (size_t I = 0; I < C.Sounds.size(); ++I) EXPECT_EQ(Engine->Sounds[I]->AsText(), C.Sounds[I]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "MusicPlan.h"
 #include "UiTestSupport.h"
 #include "explorer/FileExplorer.h"
 #include "strip/SlideStrip.h"
@@ -150,6 +151,36 @@ TEST_F(MainWindowTest, OpeningAProjectAsksOnceAndLoadsIt) {
     EXPECT_EQ(F.Project().PhotoCount(), 2);
     EXPECT_EQ(F.windowTitle(), "Pictavo - two.pvs");
     EXPECT_FALSE(F.Command("mniRecent0")->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, NewProjectsCrossfadeTheirSongsAndAnOlderProjectKeepsItsCuts) {
+    Box.Picture("p/a.jpg", Qt::red);
+    TMainForm& F = Open();
+    // the project the window starts with, and one begun with New Project
+    for (const char* Name : {"first.pvs", "second.pvs"}) {
+        SCOPED_TRACE(Name);
+        AddPhotos({Box.Path("p/a.jpg")});
+        Dialogs.Files.push_back(Box.Path(Name));
+        F.SaveProject();
+        EXPECT_EQ(TIniFile(Box.Bytes(Name)).ReadString("Options", MusicCrossfadeKey, "none"), "2");
+        F.NewProject();
+    }
+    // an older project, without the key, is saved without it
+    const std::string Old = TIniFile(Box.Bytes("first.pvs")).ReadString("Slide0", "OriginalFile", "");
+    Box.Write("old.pvs", "[Options]\r\nSlideCount=1\r\n[Slide0]\r\nOriginalFile=" +
+                             QByteArray::fromStdString(Old) + "\r\nDuration=2\r\nIsSlide=1\r\n");
+    Dialogs.Files.push_back(Box.Path("old.pvs"));
+    F.OpenProject();
+    ASSERT_EQ(F.Project().PhotoCount(), 1);
+    F.SaveProject();
+    EXPECT_FALSE(TIniFile(Box.Bytes("old.pvs")).ValueExists("Options", MusicCrossfadeKey));
+    // settings that name a crossfade give new projects theirs
+    Box.Write("pictavo.ini", "[Options]\r\nMusicCrossfade=5\r\n");
+    F.NewProject();
+    AddPhotos({Box.Path("p/a.jpg")});
+    Dialogs.Files.push_back(Box.Path("third.pvs"));
+    F.SaveProject();
+    EXPECT_EQ(TIniFile(Box.Bytes("third.pvs")).ReadString("Options", MusicCrossfadeKey, "none"), "5");
 }
 
 TEST_F(MainWindowTest, AMissingProjectArgumentIsReportedAndLeavesANewProject) {

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "ModalAnswers.h"
+#include "MusicPlan.h"
 #include "UiTestSupport.h"
 #include "dialogs/OptionsForm.h"
 #include "strip/SlideStrip.h"
@@ -449,6 +450,37 @@ TEST_F(WorkingCopies, ApplyThenCancelStillBringsThemToTheWrittenSize) {
 
 // The dialog as a user sees it: every control inside the fixed client area, no caption cut short. With
 // PICTAVO_UI_SHOTS set to a folder, both tabs are also saved there as PNG files to look at.
+TEST_F(OptionsTest, TheMusicCrossfadeIsWrittenOnlyOnceTheUserChangesIt) {
+    Box.Write("old.pvs", "[Options]\r\nWidth=640\r\n");
+    Open();
+    const auto Shown = [&](int Seconds) {
+        return Edit([Seconds](TOptionForm* D) {
+            EXPECT_EQ(Find<QSpinBox>(D, "edtMusicCrossfade")->value(), Seconds);
+            Click(D, "btnOK");
+        });
+    };
+    // a new project's songs crossfade by 2 s
+    EXPECT_EQ(Shown(2), 1);
+    EXPECT_EQ(ReadOption(Box.Bytes("pictavo.ini"), MusicCrossfadeKey), "(missing)");
+    // an older project without the key shows its songs end to end, and stays so when confirmed
+    Dialogs.Files.push_back(Box.Path("old.pvs"));
+    Form->OpenProject();
+    ASSERT_EQ(Form->Project().ProjectFile(), Box.Bytes("old.pvs"));
+    EXPECT_EQ(Shown(0), 1);
+    EXPECT_EQ(ReadOption(Box.Bytes("old.pvs"), MusicCrossfadeKey), "(missing)");
+    EXPECT_EQ(ReadOption(Box.Bytes("pictavo.ini"), MusicCrossfadeKey), "(missing)");
+    // changed, it is written into the project and the settings
+    EXPECT_EQ(Edit([](TOptionForm* D) {
+                  Type(Find<QSpinBox>(D, "edtMusicCrossfade"), "4");
+                  EXPECT_TRUE(Find<QPushButton>(D, "btnApply")->isEnabled());
+                  Click(D, "btnOK");
+              }),
+              1);
+    EXPECT_EQ(ReadOption(Box.Bytes("old.pvs"), MusicCrossfadeKey), "4");
+    EXPECT_EQ(ReadOption(Box.Bytes("pictavo.ini"), MusicCrossfadeKey), "4");
+    EXPECT_EQ(Shown(4), 1);
+}
+
 TEST_F(OptionsTest, EveryControlFitsTheDialog) {
     WriteSettings("Navigation=1\r\nPreloader=1\r\nExtFile=1\r\nBackgroundColor=8421376\r\n");
     Open();

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "MusicPlan.h"
 #include "Project.h"
 #include "SWFReader.h"
 #include "forms/UserDialogs.h"
@@ -134,6 +135,9 @@ TOptionForm::TOptionForm(TProject& Project, TUserDialogs& Dialogs, QWidget* Pare
     setFixedSize(433, 399);
 
     Load(Project_.MovieOptions());
+    ReadCrossfade_ = Project_.MusicCrossfade();
+    MusicCrossfade_->setValue(ReadCrossfade_ ? (*ReadCrossfade_ + 500) / 1000 : 0);
+    connect(MusicCrossfade_, &QSpinBox::valueChanged, this, &TOptionForm::Changed);
     ConnectChanges();
     Tabs_->setCurrentIndex(0);
     Apply_->setEnabled(false);
@@ -198,6 +202,13 @@ QWidget* TOptionForm::CreateGeneralTab() {
     DurationGrid->addWidget(Label(tr("T&ransition:"), "lblTransition", TransDuration_), 1, 0);
     DurationGrid->addWidget(TransDuration_, 1, 1);
     DurationGrid->addWidget(AllTransitions, 1, 3);
+    MusicCrossfade_ = NumberEdit("edtMusicCrossfade", {0, static_cast<int32_t>(MaxMusicCrossfade)});
+    MusicCrossfade_->setSuffix(tr(" s"));
+    MusicCrossfade_->setToolTip(
+        tr("Each song fades into the next over this time; the first fades in and the "
+           "music fades out over the show's last seconds"));
+    DurationGrid->addWidget(Label(tr("&Music crossfade:"), "lblMusicCrossfade", MusicCrossfade_), 2, 0);
+    DurationGrid->addWidget(MusicCrossfade_, 2, 1);
     DurationGrid->setColumnStretch(2, 1);
 
     auto* Layout = new QVBoxLayout(Page);
@@ -375,6 +386,11 @@ bool TOptionForm::Apply() {
     const TMovieOptions O = Shown();
     try {
         Project_.SaveMovieOptions(O);
+        const int32_t Crossfade = MusicCrossfade_->value();
+        if (ReadCrossfade_ ? (*ReadCrossfade_ + 500) / 1000 != Crossfade : Crossfade != 0) {
+            Project_.SaveMusicCrossfade(Crossfade);
+            ReadCrossfade_ = Crossfade * 1000;
+        }
     } catch (const std::exception& Error) {
         Dialogs_.Message(ForDisplay(Error.what()), TMessageIcon::Error);
         return false;

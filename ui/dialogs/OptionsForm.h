@@ -3,6 +3,8 @@
 // and the preloader. What it saves goes into the project file and then into the settings file.
 #pragma once
 
+#include <optional>
+
 #include <QDialog>
 #include <QFrame>
 #include <cstdint>
@@ -101,6 +103,10 @@ class TOptionForm : public QDialog {
     QComboBox* URLTarget_ = nullptr;
     QSpinBox* SlideDuration_ = nullptr;
     QSpinBox* TransDuration_ = nullptr;
+    // Seconds the songs crossfade; 0 shown for a project without the key, which is written only once the
+    // user changes the value, so that such a project keeps its songs end to end.
+    QSpinBox* MusicCrossfade_ = nullptr;
+    std::optional<int32_t> ReadCrossfade_;
     QGroupBox* Navigation_ = nullptr;
     QRadioButton* AlwaysShow_ = nullptr;
     QRadioButton* PopUp_ = nullptr;
