@@ -13,10 +13,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "AvError.h"
+#include "YuvPicture.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +28,7 @@ struct TVideoEncoder::TState {
     AVCodecContext* Audio = nullptr;
     AVStream* VideoStream = nullptr;
     AVStream* AudioStream = nullptr;
-    SwsContext* Scaler = nullptr;
+    std::unique_ptr<TYuvConverter> Converter;  // for frames handed in as drawn
     AVFrame* Picture = nullptr;
     AVFrame* Samples = nullptr;
     AVPacket* Packet = nullptr;
@@ -54,6 +54,11 @@ struct TVideoEncoder::TState {
         }
     }
 
+    void EncodePicture() {
+        Picture->pts = FramesWritten++;
+        Encode(Video, VideoStream, Picture);
+    }
+
     void EncodeSamples(const float* Interleaved, int Count) {
         Check(av_frame_make_writable(Samples), "sound");
         Samples->nb_samples = Count;
@@ -73,7 +78,6 @@ struct TVideoEncoder::TState {
         avformat_free_context(Output);
         avcodec_free_context(&Video);
         avcodec_free_context(&Audio);
-        sws_freeContext(Scaler);
         av_frame_free(&Picture);
         av_frame_free(&Samples);
         av_packet_free(&Packet);
@@ -137,12 +141,6 @@ TVideoEncoder::TVideoEncoder(const std::string& FileName, const TVideoFormat& Fo
     S.Picture->width = Format.Width;
     S.Picture->height = Format.Height;
     S.Check(av_frame_get_buffer(S.Picture, 0), "the picture buffer");
-    S.Scaler = sws_getContext(Format.Width, Format.Height, AV_PIX_FMT_BGRA, Format.Width, Format.Height,
-                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!S.Scaler) S.Fail("the picture converter");
-    // Full-range RGB in, BT.709 limited range out, as the stream is tagged.
-    sws_setColorspaceDetails(S.Scaler, sws_getCoefficients(SWS_CS_ITU709), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
 
     if (Format.Sound) {
         const AVCodec* Aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -195,17 +193,24 @@ void TVideoEncoder::AddFrame(const QImage& Frame, bool Changed) {
     if (Changed || !S.HavePicture) {
         // The encoder may still hold the last picture: it gets a buffer of its own first.
         S.Check(av_frame_make_writable(S.Picture), "the picture buffer");
-        const QImage Pixels =
-            Frame.format() == QImage::Format_RGB32 || Frame.format() == QImage::Format_ARGB32
-                ? Frame
-                : Frame.convertToFormat(QImage::Format_RGB32);
-        const uint8_t* Source[1] = {Pixels.constBits()};
-        const int Stride[1] = {static_cast<int>(Pixels.bytesPerLine())};
-        sws_scale(S.Scaler, Source, Stride, 0, S.Format.Height, S.Picture->data, S.Picture->linesize);
+        if (!S.Converter) S.Converter = std::make_unique<TYuvConverter>(S.Format.Width, S.Format.Height);
+        S.Converter->Convert(Frame, S.Picture->data, S.Picture->linesize);
         S.HavePicture = true;
     }
-    S.Picture->pts = S.FramesWritten++;
-    S.Encode(S.Video, S.VideoStream, S.Picture);
+    S.EncodePicture();
+}
+
+void TVideoEncoder::AddFrame(const TYuvPicture& Frame, bool Changed) {
+    TState& S = *S_;
+    if (Frame.Width != S.Format.Width || Frame.Height != S.Format.Height) S.Fail("a frame of another size");
+    if (Changed || !S.HavePicture) {
+        S.Check(av_frame_make_writable(S.Picture), "the picture buffer");
+        for (int P = 0; P < 3; ++P)
+            av_image_copy_plane(S.Picture->data[P], S.Picture->linesize[P], Frame.Plane(P),
+                                Frame.PlaneWidth(P), Frame.PlaneWidth(P), Frame.PlaneHeight(P));
+        S.HavePicture = true;
+    }
+    S.EncodePicture();
 }
 
 void TVideoEncoder::AddSamples(const float* Interleaved, int Frames) {

@@ -72,13 +72,13 @@ TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Asked, cons
     TVideoEncoder Encoder(FileName, Format);
     // The frames are drawn ahead on worker threads while this one hands them to the encoder in turn.
     TFrameWorkers Frames(Show.Timeline, Show.Artwork, Format.Width, Format.Height, Show.Background, Clock,
-                         Show.Workers);
+                         Show.Workers, TFrameWorkers::TKind::Yuv);
     std::vector<float> Block(2 * static_cast<size_t>(Encoder.SamplesPerBlock()));
 
     for (int64_t Frame = 0; Frame < Clock.FrameCount(); ++Frame) {
         if (Progress && !Progress(Frame, Clock.FrameCount())) throw EVideoCancelled();
         const TFrameWorkers::TFrame Drawn = Frames.Next();
-        Encoder.AddFrame(Drawn.Picture, Drawn.Changed);
+        Encoder.AddFrame(*Drawn.Yuv, Drawn.Changed);
         // The sound keeps up with the pictures: everything up to the end of this frame.
         if (Format.Sound) {
             const int64_t Until = std::min(TotalSamples, SampleAt((Frame + 1) * Clock.FrameDuration()));
