@@ -205,7 +205,9 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
     const fs::path Output = BenchFolder() / "show.mp4";
 
     using Clock = std::chrono::steady_clock;
-    double Total = 0, Cpu = 0, ShowSeconds = 0, PeakMB = 0, Db = 0;
+    // The show's preparation (the moving photos' copies, the movie's pictures) and the export, apart too.
+    double Total = 0, Cpu = 0, ShowSeconds = 0, PeakMB = 0, Db = 0, PrepareCpu = 0, PreparePeakMB = 0,
+           ExportPeakMB = 0;
     int64_t Frames = 0;
     for (auto _ : State) {
         bench::ResetPeakMemory();
@@ -217,6 +219,9 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
         const TShowTimeline Timeline(Engine->Slides, Publisher.VideoSounds(), Engine->EndDuration,
                                      TShowEnding{});
         Engine.reset();
+        PrepareCpu += ProcessorSeconds() - CpuStart;
+        PreparePeakMB = std::max(PreparePeakMB, bench::PeakMemoryMB());
+        bench::ResetPeakMemory();
         const std::vector<std::vector<TFileArtwork::TPicture>>& Pictures = Publisher.SlidePictures();
         TFileArtwork Artwork(Pictures);
         TVideoFormat Format;
@@ -226,7 +231,8 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
                         Output.string());
         Total += std::chrono::duration<double>(Clock::now() - Start).count();
         Cpu += ProcessorSeconds() - CpuStart;
-        PeakMB = std::max(PeakMB, bench::PeakMemoryMB());
+        ExportPeakMB = std::max(ExportPeakMB, bench::PeakMemoryMB());
+        PeakMB = std::max(PreparePeakMB, ExportPeakMB);
         Frames = Made.Frames;
         ShowSeconds = Made.Seconds;
         if (!Made.Warnings.empty()) State.SkipWithError(Made.Warnings.front().c_str());
@@ -244,7 +250,10 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
     State.counters["cpu_s"] = Cpu / N;
     State.counters["times_real_time_cpu"] = ShowSeconds / (Cpu / N / TFrameWorkers::Processors());
     State.counters["cores_busy"] = Cpu / Total;
-    State.counters["peak_MB"] = PeakMB;          // target: below 400
+    State.counters["peak_MB"] = PeakMB;  // target: below 400
+    State.counters["prepare_cpu_s"] = PrepareCpu / N;
+    State.counters["prepare_peak_MB"] = PreparePeakMB;
+    State.counters["export_peak_MB"] = ExportPeakMB;
     if (Db > 0) State.counters["psnr_dB"] = Db;  // target: at least 38
 }
 
