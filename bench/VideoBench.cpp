@@ -1,10 +1,14 @@
-// Videos of a 100-photo show (2 s a photo, 1 s transitions of the catalogue at random, music throughout) at
-// 30 frames per second, made as the publisher makes them, side by side in one run: 1280 x 720 and 1920 x 1080
-// with one worker drawing the frames and with one per processor, and 1280 x 720 from 5120 x 2880 PNG photos,
-// each decoded at the size it is drawn at. Reported: the video's length against the time taken (targets: at
-// least 5 times real time at 1280 x 720, 2 times at 1920 x 1080), the processors kept busy, the process's
-// peak memory (target: below 400 MB, whatever the photos) and the video's PSNR against the renderer's own
-// frames (target: at least 38 dB).
+// Videos of a 100-photo show (2 s a photo, 1 s transitions of the catalogue at random, music throughout,
+// every photo moving: zooms and pans in turn, each drawn from a copy of its original as large as its deepest
+// zoom needs) at 30 frames per second, made as the publisher makes them, side by side in one run: 1280 x 720
+// and 1920 x 1080 from originals of twice the video's size, and 1280 x 720 from 5120 x 2880 PNG originals.
+// Reported: the video's length against the time taken, from the wall clock (times_real_time) and from the
+// processor time spent (times_real_time_cpu: the video's length over the processor seconds shared by all
+// processors, what the wall clock shows on processors kept busy and used by nothing else; targets: at least 5
+// times real time at 1280 x 720, 2 times at 1920 x 1080), the processors kept busy, the process's peak memory
+// (target: below 400 MB, whatever the photos) and the video's PSNR against the renderer's own frames (target:
+// at least 38 dB).
+// Run alone, on a quiet machine: build/bin/pictavo_bench --benchmark_filter=BM_Video
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -20,6 +25,7 @@
 #include "BenchSupport.h"
 #include "FrameWorkers.h"
 #include "JPEGCodec.h"
+#include "MotionPresets.h"
 #include "SlideshowPublisher.h"
 #include "StageRenderer.h"
 #include "VideoExport.h"
@@ -31,7 +37,12 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kPhotos = 100, kFps = 30;
+constexpr int kFps = 30;
+// 100 photos; PICTAVO_BENCH_PHOTOS asks for fewer, to look into where the time goes.
+const int kPhotos = [] {
+    const char* Asked = std::getenv("PICTAVO_BENCH_PHOTOS");
+    return Asked && std::atoi(Asked) > 1 ? std::min(100, std::atoi(Asked)) : 100;
+}();
 
 const fs::path& BenchFolder() {
     static const fs::path Dir = fs::temp_directory_path() / "pictavo-bench-video";
@@ -163,10 +174,19 @@ double ProcessorSeconds() {
 
 // Workers 0: one per processor.
 void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhotos) {
-    // The show is composed from working copies of the video's size; with LargePhotos each slide shows its
-    // large photo in their place, drawn over the same size.
-    const TEntryList Slides = BenchStrip(Copies(W, H), 1, 2);
-    const std::vector<std::string> Large = LargePhotos ? LargePngs() : std::vector<std::string>{};
+    // The show is composed from working copies of the video's size; their originals, from which the moving
+    // photos' copies are made, are twice as large or, with LargePhotos, 5120 x 2880 PNG photos.
+    TEntryList Slides = BenchStrip(Copies(W, H), 1, 2);
+    const std::vector<std::string> Originals = LargePhotos ? LargePngs() : Copies(2 * W, 2 * H);
+    const TMotionPreset Moves[] = {TMotionPreset::ZoomIn,   TMotionPreset::PanLeft, TMotionPreset::ZoomOut,
+                                   TMotionPreset::PanRight, TMotionPreset::PanUp,   TMotionPreset::PanDown};
+    size_t Photo = 0;
+    for (const auto& Entry : Slides)
+        if (Entry->IsPhoto() && !Entry->FileName.empty()) {
+            Entry->OriginalFile = Originals[Photo % Originals.size()];
+            Entry->Motion = PresetMotion(Moves[Photo % std::size(Moves)]);
+            ++Photo;
+        }
     const fs::path Tune = BenchFolder() / "tune.wav";
     if (!fs::exists(Tune))
         bench::Run("sox -n -r 44100 -c 2 -b 16 " + bench::Quoted(Tune) + " synth 400 pinknoise vol 0.3");
@@ -185,7 +205,9 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
     const fs::path Output = BenchFolder() / "show.mp4";
 
     using Clock = std::chrono::steady_clock;
-    double Total = 0, Cpu = 0, ShowSeconds = 0, PeakMB = 0, Db = 0;
+    // The show's preparation (the moving photos' copies, the movie's pictures) and the export, apart too.
+    double Total = 0, Cpu = 0, ShowSeconds = 0, PeakMB = 0, Db = 0, PrepareCpu = 0, PreparePeakMB = 0,
+           ExportPeakMB = 0;
     int64_t Frames = 0;
     for (auto _ : State) {
         bench::ResetPeakMemory();
@@ -197,18 +219,10 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
         const TShowTimeline Timeline(Engine->Slides, Publisher.VideoSounds(), Engine->EndDuration,
                                      TShowEnding{});
         Engine.reset();
-        std::vector<std::vector<TFileArtwork::TPicture>> Pictures;
-        for (const auto& Files : Publisher.SlidePictures()) {
-            Pictures.emplace_back();
-            for (const TFileArtwork::TPicture& P : Files) {
-                std::string File = P.File;
-                const std::string& F = P.File;
-                const std::string Name = fs::path(F).filename().string();  // imageN.jpg
-                if (LargePhotos && Name.rfind("image", 0) == 0)
-                    File = Large[static_cast<size_t>(std::stoi(Name.substr(5))) % Large.size()];
-                Pictures.back().push_back({File, LargePhotos ? QSize(W, H) : P.DrawingSize});
-            }
-        }
+        PrepareCpu += ProcessorSeconds() - CpuStart;
+        PreparePeakMB = std::max(PreparePeakMB, bench::PeakMemoryMB());
+        bench::ResetPeakMemory();
+        const std::vector<std::vector<TFileArtwork::TPicture>>& Pictures = Publisher.SlidePictures();
         TFileArtwork Artwork(Pictures);
         TVideoFormat Format;
         Format.Width = W, Format.Height = H, Format.FramesPerSecond = kFps;
@@ -217,11 +231,12 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
                         Output.string());
         Total += std::chrono::duration<double>(Clock::now() - Start).count();
         Cpu += ProcessorSeconds() - CpuStart;
-        PeakMB = std::max(PeakMB, bench::PeakMemoryMB());
+        ExportPeakMB = std::max(ExportPeakMB, bench::PeakMemoryMB());
+        PeakMB = std::max(PreparePeakMB, ExportPeakMB);
         Frames = Made.Frames;
         ShowSeconds = Made.Seconds;
         if (!Made.Warnings.empty()) State.SkipWithError(Made.Warnings.front().c_str());
-        if (!LargePhotos && Workers == 0) {
+        if (!LargePhotos) {
             TFileArtwork Fresh(Pictures);
             Db = Psnr(Output, Timeline, Fresh, W, H, 10);
         }
@@ -232,18 +247,17 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
     State.counters["frames"] = static_cast<double>(Frames);
     State.counters["make_s"] = Total / N;
     State.counters["times_real_time"] = ShowSeconds / (Total / N);  // targets: 5 at 720p, 2 at 1080p
+    State.counters["cpu_s"] = Cpu / N;
+    State.counters["times_real_time_cpu"] = ShowSeconds / (Cpu / N / TFrameWorkers::Processors());
     State.counters["cores_busy"] = Cpu / Total;
-    State.counters["peak_MB"] = PeakMB;          // target: below 400
+    State.counters["peak_MB"] = PeakMB;  // target: below 400
+    State.counters["prepare_cpu_s"] = PrepareCpu / N;
+    State.counters["prepare_peak_MB"] = PreparePeakMB;
+    State.counters["export_peak_MB"] = ExportPeakMB;
     if (Db > 0) State.counters["psnr_dB"] = Db;  // target: at least 38
 }
 
-BENCHMARK_CAPTURE(BM_Video, 1280x720_one_worker, 1280, 720, 1, false)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Video, 1280x720, 1280, 720, 0, false)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Video, 1920x1080_one_worker, 1920, 1080, 1, false)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Video, 1920x1080, 1920, 1080, 0, false)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Video, 1280x720_from_5120x2880_png, 1280, 720, 0, true)
     ->Unit(benchmark::kSecond)

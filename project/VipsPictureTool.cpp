@@ -70,6 +70,9 @@ void StartVips() {
     static std::once_flag Once;
     std::call_once(Once, [] {
         if (vips_init("pictavo")) throw ESWFError("libvips cannot be started");
+        // Every picture is opened through a source of its own (LoadFresh), so libvips' cache of operations
+        // never serves one again: it would only hold up to 100 MB of finished pictures.
+        vips_cache_set_max(0);
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                           DropVipsWarnings, nullptr);
     });

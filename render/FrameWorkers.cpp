@@ -11,13 +11,14 @@ int TFrameWorkers::Processors() {
 }
 
 TFrameWorkers::TFrameWorkers(const TShowTimeline& Timeline, TSlideArtwork& Artwork, int Width, int Height,
-                             QColor Background, const TVideoClock& Clock, int Workers)
+                             QColor Background, const TVideoClock& Clock, int Workers, TKind Kind)
     : Timeline_(Timeline),
       Artwork_(Artwork),
       Width_(Width),
       Height_(Height),
       Background_(Background),
-      Clock_(Clock) {
+      Clock_(Clock),
+      Kind_(Kind) {
     const int Count = Workers > 0 ? Workers : Processors();
     // A frame in hand for each worker and two more keep every one busy while the encoder takes them in turn.
     Slots_.resize(static_cast<size_t>(Count) + 2);
@@ -59,8 +60,21 @@ QImage TFrameWorkers::Copy(const QImage& Drawn) {
     return Out;
 }
 
+std::shared_ptr<TYuvPicture> TFrameWorkers::SpareYuv() {
+    {
+        const std::lock_guard Lock(Mutex_);
+        if (!SpareYuv_.empty()) {
+            std::shared_ptr<TYuvPicture> Out = std::move(SpareYuv_.back());
+            SpareYuv_.pop_back();
+            return Out;
+        }
+    }
+    return std::make_shared<TYuvPicture>();
+}
+
 void TFrameWorkers::Work() {
     TStageRenderer Renderer(Timeline_, Artwork_, Width_, Height_, Background_);
+    std::unique_ptr<TYuvConverter> Converter;
     const auto Size = static_cast<int64_t>(Slots_.size());
     while (true) {
         int64_t Frame;
@@ -77,7 +91,12 @@ void TFrameWorkers::Work() {
             // Whether it changed is asked of the frame before, which another worker may be drawing.
             const double T = Clock_.ShowTime(Frame);
             Out.Changed = Frame == 0 || !Renderer.SameStage(Clock_.ShowTime(Frame - 1), T);
-            if (Out.Changed) Out.Picture = Copy(Renderer.Frame(T));
+            if (Out.Changed && Kind_ == TKind::Drawn) Out.Picture = Copy(Renderer.Frame(T));
+            if (Out.Changed && Kind_ == TKind::Yuv) {
+                if (!Converter) Converter = std::make_unique<TYuvConverter>(Width_, Height_);
+                Out.Yuv = SpareYuv();
+                Converter->Convert(Renderer.Frame(T), *Out.Yuv);
+            }
         } catch (...) {
             {
                 const std::lock_guard Lock(Mutex_);
@@ -110,10 +129,13 @@ TFrameWorkers::TFrame TFrameWorkers::Next() {
         ++NextToHand_;
     }
     Taken_.notify_all();
-    if (Got.Changed) {
-        std::swap(Last_, Got.Picture);
+    const bool Changed = Got.Changed;
+    if (Changed) {
+        std::swap(Last_, Got);
         const std::lock_guard Lock(Mutex_);
         if (!Got.Picture.isNull()) Spare_.push_back(std::move(Got.Picture));
+        // A converted frame still held by the one who took it is left to them.
+        if (Got.Yuv && Got.Yuv.use_count() == 1) SpareYuv_.push_back(std::move(Got.Yuv));
     }
-    return {Last_, Got.Changed};
+    return {Last_.Picture, Last_.Yuv, Changed};
 }

@@ -36,6 +36,9 @@ QImage DecodeAtSize(const std::string& File, QSize Size) {
     static std::once_flag Started;
     std::call_once(Started, [] {
         if (vips_init("pictavo")) throw ESWFError("libvips cannot be started");
+        // Each photo is decoded from a source of its own: libvips' cache of operations would never serve one
+        // again and only hold finished pictures.
+        vips_cache_set_max(0);
     });
     struct TRefs {
         VipsSource* Source = nullptr;

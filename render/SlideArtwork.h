@@ -36,10 +36,12 @@ class TFileArtwork : public TSlideArtwork {
         // The size it is drawn at: EMF and WMF always, photos when given.
         QSize DrawingSize;
     };
-    static constexpr size_t DefaultKeptBytes = size_t{128} << 20;
+    // Enough for the slides of a transition between two moving photos at 1920 x 1080 (two copies of twice
+    // the stage's size and the picture under them), drawn by threads a few frames apart.
+    static constexpr size_t DefaultKeptBytes = size_t{96} << 20;
 
     // Slides[i] lists the pictures of the slide exported as Slide i.
-    explicit TFileArtwork(std::vector<std::vector<TPicture>> Slides, size_t KeptPictures = 6,
+    explicit TFileArtwork(std::vector<std::vector<TPicture>> Slides, size_t KeptPictures = 4,
                           size_t KeptBytes = DefaultKeptBytes);
 
     QSize Size(int32_t Slide) override;

@@ -21,18 +21,42 @@ int Channel(int Value) {
 
 }  // namespace
 
-QImage WithColourOffsets(const QImage& Picture, int Red, int Green, int Blue) {
-    const bool Alpha = Picture.hasAlphaChannel();
-    QImage Out = Picture.convertToFormat(Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int Y = 0; Y < Out.height(); ++Y) {
-        auto* Line = reinterpret_cast<QRgb*>(Out.scanLine(Y));
-        for (int X = 0; X < Out.width(); ++X) {
-            const QRgb C = Line[X];
+namespace {
+
+void AddOffsets(const QImage& From, QImage& To, int Red, int Green, int Blue) {
+    for (int Y = 0; Y < From.height(); ++Y) {
+        const auto* In = reinterpret_cast<const QRgb*>(From.constScanLine(Y));
+        auto* Line = reinterpret_cast<QRgb*>(To.scanLine(Y));
+        for (int X = 0; X < From.width(); ++X) {
+            const QRgb C = In[X];
             Line[X] = qRgba(Channel(qRed(C) + Red), Channel(qGreen(C) + Green), Channel(qBlue(C) + Blue),
                             qAlpha(C));
         }
     }
-    return Alpha ? Out.convertToFormat(QImage::Format_ARGB32_Premultiplied) : Out;
+}
+
+}  // namespace
+
+QImage WithColourOffsets(const QImage& Picture, int Red, int Green, int Blue) {
+    QImage Out;
+    return WithColourOffsets(Picture, Red, Green, Blue, Out);
+}
+
+const QImage& WithColourOffsets(const QImage& Picture, int Red, int Green, int Blue, QImage& Out) {
+    const bool Alpha = Picture.hasAlphaChannel();
+    if (Alpha) {
+        Out = Picture.convertToFormat(QImage::Format_ARGB32);
+        AddOffsets(Out, Out, Red, Green, Blue);
+        Out = Out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return Out;
+    }
+    const QImage In = Picture.convertToFormat(QImage::Format_RGB32);
+    // An opaque picture is tinted into Out as it is, its memory taken again only for another size.
+    if (Out.size() != In.size() || Out.format() != QImage::Format_RGB32 || !Out.isDetached())
+        Out = QImage(In.size(), QImage::Format_RGB32);
+    Out.setDevicePixelRatio(In.devicePixelRatio());
+    AddOffsets(In, Out, Red, Green, Blue);
+    return Out;
 }
 
 TStageRenderer::TStageRenderer(const TShowTimeline& Timeline, TSlideArtwork& Artwork, int Width, int Height,
@@ -152,7 +176,7 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
     for (size_t I = First; I < Pictures.size(); ++I) {
         const QImage& Picture = PictureFor(Pictures[I], Scale);
         if (R || G || B)
-            Painter.drawImage(QPointF(0, 0), WithColourOffsets(Picture, R, G, B));
+            Painter.drawImage(QPointF(0, 0), WithColourOffsets(Picture, R, G, B, Tinted_));
         else
             Painter.drawImage(QPointF(0, 0), Picture);
     }

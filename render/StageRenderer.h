@@ -51,6 +51,7 @@ class TStageRenderer {
     int Width_, Height_;
     QColor Background_;
     QImage Frame_;
+    QImage Tinted_;                                      // the picture drawn last with colour offsets
     std::vector<std::pair<qint64, QImage>> HalfCopies_;  // by the cache key of the picture they halve
     std::vector<TSlideState> Drawn_;
     bool HasFrame_ = false;
@@ -58,3 +59,5 @@ class TStageRenderer {
 
 // A copy of Picture with the colour offsets added to its channels, as a colour transform adds them.
 QImage WithColourOffsets(const QImage& Picture, int Red, int Green, int Blue);
+// The same into Out, whose memory is used again when it has the size and no one else holds it.
+const QImage& WithColourOffsets(const QImage& Picture, int Red, int Green, int Blue, QImage& Out);

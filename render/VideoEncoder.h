@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "YuvPicture.h"
+
 struct TVideoFormat {
     int Width = 1280, Height = 720;  // even
     int FramesPerSecond = 30;
@@ -27,6 +29,8 @@ class TVideoEncoder {
     // The next frame, of the video's size; Changed false when it is the frame handed in before, which is
     // then not converted again.
     void AddFrame(const QImage& Frame, bool Changed = true);
+    // The next frame converted already, of the video's size.
+    void AddFrame(const TYuvPicture& Frame, bool Changed = true);
     // Stereo samples, interleaved, following those handed in before.
     void AddSamples(const float* Interleaved, int Frames);
     // How many stereo frames of sound the encoder takes at a time.

@@ -1,11 +1,30 @@
 #include "VideoExport.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "FrameWorkers.h"
 #include "MusicMixer.h"
 #include "Stream.h"
+
+namespace {
+
+// Frames, pictures and the encoder's buffers are megabytes each and come and go with the slides: freed, they
+// go back to the system at once instead of staying with the process in the heaps of the threads that freed
+// them, so that a long export holds what it draws at the time and no more. What was freed before the export
+// (the show's preparation) goes back first.
+void KeepMemoryFlat() {
+#ifdef __GLIBC__
+    static std::once_flag Once;
+    std::call_once(Once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 TVideoFormat CheckVideoFormat(int Width, int Height, int FramesPerSecond, std::vector<std::string>& Notes) {
     const std::string Asked = std::to_string(Width) + " x " + std::to_string(Height);
@@ -32,6 +51,7 @@ TVideoFormat CheckVideoFormat(int Width, int Height, int FramesPerSecond, std::v
 
 TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Asked, const std::string& FileName,
                          const TVideoProgress& Progress) {
+    KeepMemoryFlat();
     TVideoResult Result;
     TVideoFormat Format = Asked;
     const TVideoClock Clock(Show.Length >= 0 ? Show.Length : Show.Timeline.Total(), Show.Timeline.Ending(),
@@ -72,13 +92,13 @@ TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Asked, cons
     TVideoEncoder Encoder(FileName, Format);
     // The frames are drawn ahead on worker threads while this one hands them to the encoder in turn.
     TFrameWorkers Frames(Show.Timeline, Show.Artwork, Format.Width, Format.Height, Show.Background, Clock,
-                         Show.Workers);
+                         Show.Workers, TFrameWorkers::TKind::Yuv);
     std::vector<float> Block(2 * static_cast<size_t>(Encoder.SamplesPerBlock()));
 
     for (int64_t Frame = 0; Frame < Clock.FrameCount(); ++Frame) {
         if (Progress && !Progress(Frame, Clock.FrameCount())) throw EVideoCancelled();
         const TFrameWorkers::TFrame Drawn = Frames.Next();
-        Encoder.AddFrame(Drawn.Picture, Drawn.Changed);
+        Encoder.AddFrame(*Drawn.Yuv, Drawn.Changed);
         // The sound keeps up with the pictures: everything up to the end of this frame.
         if (Format.Sound) {
             const int64_t Until = std::min(TotalSamples, SampleAt((Frame + 1) * Clock.FrameDuration()));

@@ -112,3 +112,42 @@ TEST_F(FrameWorkersTest, WorkersStoppedEarlyOrFailingEndWithoutHanging) {
 }
 
 }  // namespace
+
+TEST_F(FrameWorkersTest, ConvertedFramesAreTheSingleRenderersFramesConvertedWhateverTheWorkers) {
+    const TVideoClock Clock(Timeline->Total(), Timeline->Ending(), 25);
+    std::vector<TYuvPicture> Expected;
+    std::vector<bool> Changes;
+    TStageRenderer Alone(*Timeline, *Artwork, 160, 120, QColor(0, 0, 0));
+    TYuvConverter Convert(160, 120);
+    for (int64_t F = 0; F < Clock.FrameCount(); ++F) {
+        bool Changed = true;
+        Expected.emplace_back();
+        Convert.Convert(Alone.Frame(Clock.ShowTime(F), &Changed), Expected.back());
+        Changes.push_back(Changed);
+    }
+    ASSERT_EQ(Expected.front().Bytes.size(), 160u * 120 * 3 / 2);
+
+    for (const int Workers : {1, 2, 3}) {
+        TFrameWorkers Frames(*Timeline, *Artwork, 160, 120, QColor(0, 0, 0), Clock, Workers,
+                             TFrameWorkers::TKind::Yuv);
+        const TYuvPicture* Before = nullptr;
+        // A frame someone still holds is not converted into again, while the others are.
+        std::shared_ptr<const TYuvPicture> Held;
+        size_t HeldAt = 0;
+        for (int64_t F = 0; F < Clock.FrameCount(); ++F) {
+            const auto At = static_cast<size_t>(F);
+            const TFrameWorkers::TFrame Got = Frames.Next();
+            ASSERT_TRUE(Got.Yuv) << Workers << " workers, frame " << F;
+            EXPECT_TRUE(Got.Picture.isNull());
+            ASSERT_EQ(Got.Changed, Changes[At]) << Workers << " workers, frame " << F;
+            ASSERT_TRUE(*Got.Yuv == Expected[At]) << Workers << " workers, frame " << F;
+            if (!Got.Changed) {
+                EXPECT_EQ(Got.Yuv.get(), Before) << "a still is the frame before";
+            }
+            if (!Held && Got.Changed && F > 10) Held = Got.Yuv, HeldAt = At;
+            Before = Got.Yuv.get();
+        }
+        ASSERT_TRUE(Held);
+        EXPECT_TRUE(*Held == Expected[HeldAt]) << Workers << " workers";
+    }
+}

@@ -147,6 +147,33 @@ double Coverage(const QPainterPath& Mask, int W, int H) {
     return static_cast<double>(On) / (W * H);
 }
 
+TEST(ColourOffsets, AddedIntoAKeptPictureAsIntoANewOneWhileNoOneElseHoldsIt) {
+    // An opaque picture of a moving photo's copy (drawn at half its pixels) and a translucent one.
+    QImage Opaque(40, 30, QImage::Format_RGB32), Translucent(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int Y = 0; Y < 30; ++Y)
+        for (int X = 0; X < 40; ++X) {
+            Opaque.setPixel(X, Y, qRgb(X * 6, Y * 8, 250 - X * 3));
+            Translucent.setPixel(X, Y, qPremultiply(qRgba(X * 6, Y * 8, 100, 40 + X * 5)));
+        }
+    Opaque.setDevicePixelRatio(2);
+    const struct { int R, G, B; } Offsets[] = {{-200, 30, 255}, {10, -10, 0}, {255, 255, -255}};
+    for (const QImage& Picture : {Opaque, Translucent}) {
+        QImage Kept, Held;
+        for (const auto& O : Offsets) {
+            const QImage Want = WithColourOffsets(Picture, O.R, O.G, O.B);
+            const QImage& Got = WithColourOffsets(Picture, O.R, O.G, O.B, Kept);
+            EXPECT_EQ(&Got, &Kept);
+            EXPECT_TRUE(Got == Want) << O.R << " " << O.G << " " << O.B;
+            EXPECT_EQ(Got.devicePixelRatio(), Picture.devicePixelRatio());
+            if (!Held.isNull()) {
+                EXPECT_FALSE(Held == Got) << "a picture held elsewhere keeps its colours";
+            }
+            Held = Got;
+        }
+        EXPECT_TRUE(Held == WithColourOffsets(Picture, 255, 255, -255));
+    }
+}
+
 TEST(RevealMask, EveryEffectRevealsAsMuchAsItsShareSays) {
     TRevealEffect Mosaic;
     Mosaic.Kind = TEffectKind::Mosaic;
