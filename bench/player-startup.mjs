@@ -27,7 +27,7 @@ function show(count, layout) {
 async function startup(file) {
     const asked = Date.now();
     let shown;
-    await withMovie(file, { width: WIDTH, height: HEIGHT }, async (m) => {
+    const timed = withMovie(file, { width: WIDTH, height: HEIGHT }, async (m) => {
         while (!m.traces().includes('shown Slide0')) {
             if (Date.now() - asked > 120_000) throw new Error(`${file}: the first photo never showed`);
             await m.waitMs(5);
@@ -41,6 +41,11 @@ async function startup(file) {
         if (!(rgb[0] > 200 && rgb[1] < 60 && rgb[2] < 60)) throw new Error(`${file}: the first photo is not on the stage (${rgb})`);
         const errors = m.errors();
         if (errors.length) throw new Error(`${file}: ${JSON.stringify(errors)}`);
+    });
+    // What the player logs once it is removed comes after the figure: told, not fatal to the run.
+    await timed.catch((e) => {
+        if (shown === undefined || !/while it was removed/.test(e.message)) throw e;
+        console.error(`${path.basename(file)}: ${e.message}`);
     });
     return shown - asked;
 }
