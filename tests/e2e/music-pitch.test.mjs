@@ -19,7 +19,7 @@ after(async () => {
 });
 const file = (name) => path.join(dir, name);
 const settings = file('settings.ini');
-writeFileSync(settings, '[Options]\r\nWidth=160\r\nHeight=120\r\n');
+writeFileSync(settings, '[Options]\r\nWidth=160\r\nHeight=120\r\nSlideDuration=10\r\n');
 const quiet = { stdio: ['ignore', 'ignore', 'pipe'] };
 
 function run(args) {
@@ -30,7 +30,8 @@ function run(args) {
 /** The movie of a show of one photo with the music, published as SWF. */
 function publishWith(music, name) {
     const project = file(`${name}.pvs`);
-    run(['new', project, file('photo.jpg'), '--music', music, '--force']);
+    // three photos of 10 s outlast the song, so that the whole song is in the movie: music ends with its show
+    run(['new', project, file('photo.jpg'), file('photo.jpg'), file('photo.jpg'), '--music', music, '--force']);
     run(['publish', project, '--type', 'swf', '--out', file('out'), '--name', name]);
     return file(`out/${name}.swf`);
 }

@@ -6,7 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -176,8 +176,11 @@ test('a WebP dragged from the explorer onto the strip is published from the wind
     x.key('Return');
     x.stop(app);
 
-    // the published movie holds the WebP's picture; the page is headed with the folder's name
-    const colours = moviePictures(path.join(out, 'photos.swf')).map(meanColour);
+    // the published show holds the WebP's picture (a page's photos lie beside its movie); the page is headed
+    // with the folder's name
+    const beside = path.join(out, 'photos_photos');
+    const colours = [...moviePictures(path.join(out, 'photos.swf')),
+        ...(existsSync(beside) ? readdirSync(beside).map((name) => readFileSync(path.join(beside, name))) : [])].map(meanColour);
     assert.ok(colours.some((c) => near(c, VIOLET, 20)), `a violet picture among ${JSON.stringify(colours)}`);
     assert.match(readFileSync(path.join(out, 'photos.html'), 'utf8'), /<title>photos<\/title>/);
     assert.match(app.log, /web browser|xdg-open|Unable/i, 'Qt found nothing to open the page with');
