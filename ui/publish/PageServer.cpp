@@ -57,6 +57,9 @@ QUrl TPageServer::Address(const QString& Folder, const QString& File) {
 
 void TPageServer::Serve(QTcpSocket* Socket) {
     if (!Socket->canReadLine()) return;
+    // One request a connection: the header lines after the request line, and anything sent later, are not
+    // requests of their own, whenever they arrive.
+    disconnect(Socket, &QTcpSocket::readyRead, this, nullptr);
     const QList<QByteArray> Request = Socket->readLine(8192).trimmed().split(' ');
     const bool Head = Request.value(0) == "HEAD";
     if (Request.size() < 2 || (Request[0] != "GET" && !Head))
