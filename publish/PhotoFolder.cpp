@@ -9,13 +9,13 @@
 
 namespace {
 
-// The size of a JPEG picture, or an empty size when the file is no JPEG the player can load.
 // A relative address of the folder, whatever characters the movie's name holds ("#", "?", "%", blanks,
 // quotes, letters of any script): it goes into the script's markup and to the player as it is.
 std::string Address(const std::string& Folder) {
     return QUrl::toPercentEncoding(QString::fromStdString(Folder), "/").toStdString();
 }
 
+// The size of a JPEG picture, or an empty size when the file is no JPEG the player can load.
 QSize JPEGSize(const std::string& Picture) {
     QImageReader Reader(QString::fromStdString(Picture));
     if (Reader.format() != QByteArray("jpeg")) return {};
