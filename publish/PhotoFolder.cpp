@@ -1,7 +1,9 @@
 #include "PhotoFolder.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "PublishFiles.h"
@@ -45,7 +47,19 @@ TSSObject* TPhotoFolder::AddSlide(TSlideShowEngine& Engine, const std::string& P
     // Numbered by the slide, so the files sort in the order the show reaches them.
     const std::string Name = std::to_string(Engine.Slides.size()) + ".jpg";
     CopyFileSafely(Picture, Outputs_.Stage(Folder_ + Name));
+    Written_.insert(Name);
     return Engine.AddPhotoSlide(Address_ + Name, Size.width(), Size.height());
+}
+
+void TPhotoFolder::RemoveLeftovers() {
+    const QDir Folder(QString::fromStdString(Folder_));
+    if (!Folder.exists()) return;
+    // Only the names this folder's photos take: anything else a user put there stays.
+    static const QRegularExpression Numbered("^[0-9]+\\.jpg$");
+    for (const QString& Name : Folder.entryList(QDir::Files)) {
+        const std::string File = Name.toStdString();
+        if (Numbered.match(Name).hasMatch() && !Written_.count(File)) Outputs_.Remove(Folder_ + File);
+    }
 }
 
 TSSObject* TPhotoFolder::AddClickArea(TSlideShowEngine& Engine, const std::string& FirstPhoto) {

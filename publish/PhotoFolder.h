@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class TSlideShowEngine;
@@ -25,10 +26,14 @@ class TPhotoFolder {
     TSSObject* AddClickArea(TSlideShowEngine& Engine, const std::string& FirstPhoto);
     // Whether any photo went into the folder.
     bool Made() const { return Made_; }
+    // Numbered photos a run before left in the folder that this run did not write (a show that has become
+    // shorter, or whose later photos now go into the movie) go with the commit: the folder holds this show.
+    void RemoveLeftovers();
 
   private:
     std::string Folder_;   // in the output folder, ends with "/"
     std::string Address_;  // relative to the movie, ends with "/"
     TStagedFiles& Outputs_;
+    std::set<std::string> Written_;  // file names in the folder
     bool Made_ = false;
 };

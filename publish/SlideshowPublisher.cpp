@@ -340,6 +340,7 @@ TPublishResult TSlideshowPublisher::Publish() {
                                                                   Options_.FlashFileName, Outputs);
                 std::unique_ptr<TSlideShowEngine> Engine = BuildShow(Outputs);
                 PhotosBeside_ = PhotoFolder_ && PhotoFolder_->Made();
+                if (PhotoFolder_) PhotoFolder_->RemoveLeftovers();
                 PhotoFolder_.reset();
                 Report(publishtext::GeneratingFlash, Percent_);
                 Engine->Compose();

@@ -133,3 +133,23 @@ TEST_F(PublishPhotos, FolderIsStagedWithTheOtherOutputs) {
     EXPECT_THROW(Publisher().Publish(), ESWFError);
     EXPECT_TRUE(OutputFiles().empty());
 }
+
+// Publishing a shorter show again leaves no photo of the longer one behind; what else a user keeps in the
+// folder stays, and a run that fails removes nothing.
+TEST_F(PublishPhotos, ShorterShowTakesItsLeftoversAway) {
+    WriteSettings();
+    MakeStrip({{2}, {2, "fade", 1}, {2, "fade", 1}});
+    Publisher().Publish();
+    WriteFile(Output + "show_photos/cover.jpg", "a user's picture");
+    WriteFile(Output + "show_photos/notes.txt", "a user's notes");
+    MakeStrip({{2}, {2, "fade", 1}});
+    fs::remove(Slides[2]->FileName);  // the second photo is gone: the movie cannot be made
+    EXPECT_THROW(Publisher().Publish(), ESWFError);
+    EXPECT_TRUE(fs::exists(Output + "show_photos/3.jpg")) << "a failed run takes nothing away";
+    MakeStrip({{2}});
+    Publisher().Publish();
+    std::vector<std::string> Kept;
+    for (const auto& E : fs::directory_iterator(Output + "show_photos")) Kept.push_back(E.path().filename());
+    std::sort(Kept.begin(), Kept.end());
+    EXPECT_EQ(Kept, (std::vector<std::string>{"1.jpg", "cover.jpg", "notes.txt"}));
+}
