@@ -10,7 +10,7 @@ import path from 'node:path';
 import { launchBrowser, settle } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
 import { summarizeSwfFile } from './lib/swfparse.mjs';
-import { servePublished, waitForPlayer, watchLog } from './published-page.mjs';
+import { hideRendererNotice, servePublished, waitForPlayer, watchLog } from './published-page.mjs';
 
 const bin = path.resolve(process.env.PICTAVO_BIN_DIR ?? 'build/bin');
 const pictavo = path.join(bin, 'pictavo');
@@ -143,11 +143,8 @@ test('the page plays each photo at its time, with the texts on their photo and t
 
     // On a renderer without a graphics card the player covers itself with a hint on the first hover; a
     // user closes it.
+    await hideRendererNotice(page);
     await page.mouse.move(box.x + 5, box.y + 5);
-    await page.evaluate(() => {
-        const e = document.querySelector('ruffle-object, ruffle-embed');
-        e?.shadowRoot?.getElementById('hardware-acceleration-modal')?.classList.add('hidden');
-    });
 
     const shot = async (file) => {
         const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: W, height: H } });

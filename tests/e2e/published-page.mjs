@@ -45,6 +45,23 @@ export function watchLog(page) {
     return { logs, problems: () => logs.filter((entry) => isProblem(entry)) };
 }
 
+/**
+ * Ruffle answers the first pointer over a player that renders without a graphics card with a notice that
+ * darkens the movie and takes the pointer's events, which a user closes. It is kept out of the way for good,
+ * whenever the player would show it: a class set on it once may come before the player shows it.
+ */
+export async function hideRendererNotice(page) {
+    await page.evaluate(() => {
+        for (const e of document.querySelectorAll('ruffle-object, ruffle-embed')) {
+            if (!e.shadowRoot || e.shadowRoot.getElementById('pictavo-no-notice')) continue;
+            const style = document.createElement('style');
+            style.id = 'pictavo-no-notice';
+            style.textContent = '#hardware-acceleration-modal { display: none !important; }';
+            e.shadowRoot.appendChild(style);
+        }
+    });
+}
+
 /** The web player that replaced the page's object element, once it plays: its locator and bounding box. */
 export async function waitForPlayer(page) {
     const player = page.locator('ruffle-object, ruffle-embed').first();

@@ -17,7 +17,7 @@ import { XDisplay, eventually, findBlock, findColour, near } from './lib/xdispla
 import { launchBrowser, settle } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
 import { summarizeSwfFile } from './lib/swfparse.mjs';
-import { waitForPlayer, watchLog } from './published-page.mjs';
+import { hideRendererNotice, waitForPlayer, watchLog } from './published-page.mjs';
 
 const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
 const bin = path.resolve(process.env.PICTAVO_BIN_DIR ?? path.join(build, 'bin'));
@@ -256,6 +256,23 @@ test('a show edited, published as a page and viewed, all from the window', { tim
         // the page scales the stage to the window below a heading given 120 pixels: this one shows it at its size
         const page = await browser.newPage({ viewport: { width: 1000, height: STAGE.height + 120 } });
         const log = watchLog(page);
+        // what the page asked for and got, and each slide the player said it shows, for a failure to tell
+        const began = Date.now();
+        const traffic = [];
+        page.on('requestfinished', async (r) => traffic.push(`${Date.now() - began} ms ${(await r.response())?.status()} ${r.url()}`));
+        page.on('requestfailed', (r) => traffic.push(`${Date.now() - began} ms failed ${r.failure()?.errorText} ${r.url()}`));
+        const shown = [];
+        await page.exposeFunction('pictavoTestShown', (slide) => shown.push(`${Date.now() - began} ms ${slide}`));
+        await page.addInitScript(() => {
+            document.addEventListener('DOMContentLoaded', () => {
+                const own = window.pictavoShown;
+                window.pictavoShown = (slide) => {
+                    window.pictavoTestShown(String(slide));
+                    return own(slide);
+                };
+            });
+        });
+        const story = (e) => new Error(`${e.message}\nshown: ${shown.join(', ')}\nloaded:\n${traffic.join('\n')}\nlog: ${JSON.stringify(log.logs)}`);
         await page.goto(url);
         const { box } = await waitForPlayer(page);
         assert.deepEqual([Math.round(box.width), Math.round(box.height)], [STAGE.width, STAGE.height], 'the movie at its size');
@@ -263,11 +280,8 @@ test('a show edited, published as a page and viewed, all from the window', { tim
         const background = movie.tags.find((t) => t.code === 9);
         assert.match(JSON.stringify(background), /3060a0/i, 'the chosen background colour');
         // without a graphics card the player covers itself with a hint on the first hover; a user closes it
+        await hideRendererNotice(page);
         await page.mouse.move(box.x + 5, box.y + 5);
-        await page.evaluate(() => {
-            const e = document.querySelector('ruffle-object, ruffle-embed');
-            e?.shadowRoot?.getElementById('hardware-acceleration-modal')?.classList.add('hidden');
-        });
         const look = async (name) => {
             const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: STAGE.width, height: STAGE.height } });
             if (shots) writeFileSync(path.join(shots, `scenario-page-${name}.png`), png);
@@ -284,13 +298,13 @@ test('a show edited, published as a page and viewed, all from the window', { tim
             let white = 0;
             for (let yy = hy - 15; yy <= hy + 15; yy++) for (let xx = hx - 40; xx <= hx + 40; xx++) if (near(at(xx, yy), [255, 255, 255], 40)) white++;
             return white > 30 || null;
-        }, { what: 'HELLO on the first photo where it was placed', timeoutMs: 60_000 });
+        }, { what: 'HELLO on the first photo where it was placed', timeoutMs: 60_000 }).catch((e) => { throw story(e); });
         // the chosen transition runs: the picture dips to black, then the second photo comes. A look counts the
         // dip from the moment the picture is less than half as bright as either photo (every channel at most
         // 90), so that a look taking its time on a busy machine still falls inside the dip's 4 s.
         const darkened = (p) => p.every((v) => v <= 90);
-        await eventually(async () => darkened((await look('dip'))(STAGE.width / 2, STAGE.height / 2)) || null, { what: 'the dip to black', timeoutMs: 30_000 });
-        await eventually(async () => near((await look('second'))(STAGE.width / 2, STAGE.height / 2), COLOURS.green, 40) || null, { what: 'the second photo', timeoutMs: 30_000 });
+        await eventually(async () => darkened((await look('dip'))(STAGE.width / 2, STAGE.height / 2)) || null, { what: 'the dip to black', timeoutMs: 30_000 }).catch((e) => { throw story(e); });
+        await eventually(async () => near((await look('second'))(STAGE.width / 2, STAGE.height / 2), COLOURS.green, 40) || null, { what: 'the second photo', timeoutMs: 30_000 }).catch((e) => { throw story(e); });
         await settle(page);
         // the browser asks every server for an icon, which the window's page server does not have: a 404 that
         // no request of the page's own accounts for (those are logged with their address) is that one

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, settle } from './lib/browser.mjs';
 import { decodePng } from './lib/png.mjs';
-import { servePublished, watchLog } from './published-page.mjs';
+import { hideRendererNotice, servePublished, watchLog } from './published-page.mjs';
 
 const bin = path.resolve(process.env.PICTAVO_BIN_DIR ?? 'build/bin');
 const pictavo = path.join(bin, 'pictavo');
@@ -106,10 +106,7 @@ for (const [name, viewport] of [['a phone held upright', { width: 390, height: 8
         const player = await page.locator('ruffle-object, ruffle-embed').first().boundingBox();
         assert.deepEqual([player.x, player.y, player.width, player.height].map(Math.round), [box.x, box.y, box.width, box.height].map(Math.round),
             'the player fills the stage the picture filled');
-        await page.evaluate(() => {
-            const e = document.querySelector('ruffle-object, ruffle-embed');
-            e?.shadowRoot?.getElementById('hardware-acceleration-modal')?.classList.add('hidden');
-        });
+        await hideRendererNotice(page);
         const afterShot = await stageShot(page, `${viewport.width}-movie.png`);
         for (const [x, y, rgb] of POINTS) assert.ok(near(afterShot.img.atStage(x, y), rgb), `movie at ${x},${y}: ${afterShot.img.atStage(x, y)}`);
 
