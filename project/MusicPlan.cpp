@@ -50,9 +50,11 @@ std::optional<int32_t> ReadMusicCrossfade(const TIniFile& Ini) {
     if (!Ini.ValueExists(settings::Options, MusicCrossfadeKey)) return std::nullopt;
     const std::string Text = Ini.ReadString(settings::Options, MusicCrossfadeKey, "");
     double Seconds = DefaultMusicCrossfade;
-    char* End = nullptr;
-    const double Value = std::strtod(Text.c_str(), &End);
-    if (!Text.empty() && End && *End == '\0' && std::isfinite(Value)) Seconds = Value;
+    // Not strtod: the window runs in the user's locale, where a decimal point may be a comma.
+    double Value = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    if (!Text.empty() && Error == std::errc() && End == Text.data() + Text.size() && std::isfinite(Value))
+        Seconds = Value;
     return static_cast<int32_t>(std::lround(std::clamp(Seconds, 0.0, MaxMusicCrossfade) * 1000));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -144,10 +145,19 @@ TSlideProperties::TSlideProperties() {
 double ScriptNumber(const std::string& Text, double Fallback) {
     const std::string T = Trimmed(Text);
     if (T.empty()) return 0;
-    char* End = nullptr;
-    const double V = std::strtod(T.c_str(), &End);
-    if (End != T.c_str() + T.size() || std::isnan(V)) return Fallback;
-    return V;
+    // Not strtod: the window runs in the user's locale, where a decimal point may be a comma.
+    const char* First = T.data();
+    const char* Last = First + T.size();
+    const bool Negative = *First == '-';
+    if (*First == '+' || Negative) ++First;
+    const bool Hex = Last - First > 2 && First[0] == '0' && (First[1] == 'x' || First[1] == 'X');
+    if (Hex) First += 2;
+    if (First == Last || *First == '+' || *First == '-') return Fallback;
+    double V = 0;
+    const auto [End, Error] =
+        std::from_chars(First, Last, V, Hex ? std::chars_format::hex : std::chars_format::general);
+    if (Error != std::errc() || End != Last || std::isnan(V)) return Fallback;
+    return Negative ? -V : V;
 }
 
 std::vector<std::pair<std::string, std::string>> ParseAttributes(const std::string& Text) {

@@ -1,3 +1,4 @@
+#include "../CommaLocale.h"
 #include "SSObjects.h"
 #include "WorkedExample.h"
 
@@ -80,22 +81,12 @@ TEST(SSConditionActions, AnglesInGeneralFormWithFifteenDigits) {
 
 // The rotation keeps its point under a locale whose decimal separator is a comma.
 TEST(SSConditionActions, RotationIgnoresTheProcessLocale) {
-    const auto Folder = std::filesystem::temp_directory_path() / "pictavo-engine-locale";
-    std::filesystem::create_directories(Folder);
-    const std::string Command =
-        "localedef -i de_DE -f UTF-8 '" + (Folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(Command.c_str()) != 0 && !std::filesystem::exists(Folder / "de_DE.UTF-8"))
-        GTEST_SKIP() << "no German locale can be made here";
-    setenv("LOCPATH", Folder.c_str(), 1);
-    const std::string Previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the German locale does not load";
-    char Printed[16];
-    std::snprintf(Printed, sizeof Printed, "%g", 22.5);
     TSSConditionActions A;
-    A.AddRotation(22.5, -180);
-    std::setlocale(LC_ALL, Previous.c_str());
-    unsetenv("LOCPATH");
-    ASSERT_STREQ(Printed, "22,5");  // the locale really is in force
+    {
+        const TCommaLocale German;
+        if (!German.Problem().empty()) GTEST_SKIP() << German.Problem();
+        A.AddRotation(22.5, -180);
+    }
     EXPECT_EQ(A.StartAttributes, R"(rotation="22.5" )");
     EXPECT_EQ(A.FinishAttributes, R"(rotation="-180" )");
 }

@@ -2,6 +2,8 @@
 // photos changing on the beat of a click track, and the cases where the times must be kept.
 #include <gtest/gtest.h>
 
+#include "../CommaLocale.h"
+#include "MusicPlan.h"
 #include "MusicTiming.h"
 #include "ProjectFakes.h"
 #include "ShowFitting.h"
@@ -87,6 +89,20 @@ TEST_F(MusicTimingTest, FitEndsTheShowWithTheMusicKeepingTheirProportions) {
         EXPECT_EQ(Show.Length(), C.End);
         EXPECT_NEAR(Show.PhotoMs[1], 2.0 * Show.PhotoMs[0], 1) << "the second photo stays twice as long";
         EXPECT_TRUE(Project->Modified());
+    }
+}
+
+// The crossfade's seconds are read alike in the window, which runs in the user's locale, and anywhere else.
+TEST_F(MusicTimingTest, CrossfadeSecondsReadWhateverTheLocale) {
+    const std::pair<const char*, int32_t> Cases[] = {
+        {"2.5", 2500}, {"0", 0},      {"4", 4000}, {"2,5", 2000},
+        {"", 2000},    {"12", 10000}, {"-1", 0},   {"inf", 2000},
+    };
+    const TCommaLocale German;
+    if (!German.Problem().empty()) GTEST_SKIP() << German.Problem();
+    for (const auto& [Text, Ms] : Cases) {
+        Crossfade(Text);
+        EXPECT_EQ(ReadMusicCrossfade(TIniFile(SettingsFile)), Ms) << '"' << Text << '"';
     }
 }
 

@@ -1,3 +1,4 @@
+#include "../CommaLocale.h"
 #include "ShowTimeline.h"
 #include "StageRenderer.h"
 
@@ -99,6 +100,18 @@ TEST(ShowTimeline, UnknownAndMalformedAttributesFallBackAsThePlayerDoes) {
     EXPECT_FALSE(TShowTimeline::RevealAt(Slide, 0));
     EXPECT_DOUBLE_EQ(TShowTimeline::RevealAt(Slide, 25)->Share, 0.75);
     EXPECT_DOUBLE_EQ(TShowTimeline::RevealAt(Slide, 100)->Share, 0);
+}
+
+// The script's numbers read the same in the window, which runs in the user's locale, as anywhere else.
+TEST(ShowTimeline, NumbersReadAsThePlayerReadsThemWhateverTheLocale) {
+    const std::pair<const char*, double> Cases[] = {
+        {"0.5", 0.5}, {"-12.25", -12.25}, {"+3", 3},   {" 7 ", 7},  {"1e3", 1000},
+        {"0x10", 16}, {"-0x10", -16},     {"", 0},     {"2,5", -1}, {"abc", -1},
+        {"1.5x", -1}, {"--1", -1},        {"+-1", -1}, {"nan", -1},
+    };
+    const TCommaLocale German;
+    if (!German.Problem().empty()) GTEST_SKIP() << German.Problem();
+    for (const auto& [Text, Value] : Cases) EXPECT_EQ(ScriptNumber(Text, -1), Value) << '"' << Text << '"';
 }
 
 TEST(ShowTimeline, MosaicOrdersAreTheTilesOnceEach) {
