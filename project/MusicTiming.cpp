@@ -50,25 +50,35 @@ TMusicTimingResult FitShowToMusic(TProject& Project) {
                  std::move(Skipped));
 }
 
-std::vector<double> ShowBeats(const TProject& Project, std::vector<std::string>* Skipped) {
-    const std::vector<TMusicPlay> Plays = PlanProjectMusic(Project, Skipped);
+std::vector<double> BeatsInShow(const std::vector<TMusicPlay>& Plays,
+                                const std::vector<std::vector<double>>& SongBeats) {
     std::vector<double> Beats;
     for (size_t I = 0; I < Plays.size(); ++I) {
         const TMusicPlay& P = Plays[I];
+        if (P.Song >= SongBeats.size()) continue;
         // Each song's beats until the middle of its crossfade into the next one.
         const double Until = I + 1 < Plays.size() ? double(Plays[I + 1].Start) + Plays[I + 1].FadeIn / 2.0
                                                   : double(P.Start + P.Length);
         const double From = Beats.empty() ? 0 : Beats.back() + 1;
+        for (const double T : SongBeats[P.Song]) {
+            const double At = double(P.Start) + T;
+            if (At >= From && At < Until && T <= P.Length) Beats.push_back(At);
+        }
+    }
+    return Beats;
+}
+
+std::vector<double> ShowBeats(const TProject& Project, std::vector<std::string>* Skipped) {
+    const std::vector<TMusicPlay> Plays = PlanProjectMusic(Project, Skipped);
+    std::vector<std::vector<double>> SongBeats(Project.MusicList().size());
+    for (const TMusicPlay& P : Plays) {
         try {
-            for (const double T : FindBeats(Project.MusicList()[P.Song]->OriginalFile).Times) {
-                const double At = double(P.Start) + T;
-                if (At >= From && At < Until && T <= P.Length) Beats.push_back(At);
-            }
+            SongBeats[P.Song] = FindBeats(Project.MusicList()[P.Song]->OriginalFile).Times;
         } catch (const ESWFError& E) {
             if (Skipped) Skipped->push_back(E.what());
         }
     }
-    return Beats;
+    return BeatsInShow(Plays, SongBeats);
 }
 
 TMusicTimingResult TimeShowToBeats(TProject& Project, int Every) {

@@ -30,3 +30,8 @@ TMusicTimingResult TimeShowToBeats(TProject& Project, int Every);
 
 // The beats of the whole music line in show time (ms), as TimeShowToBeats uses them.
 std::vector<double> ShowBeats(const TProject& Project, std::vector<std::string>* Skipped = nullptr);
+// The beats of the plays in show time (ms), rising: each play's song's beats (SongBeats[Play.Song], ms from
+// the song's start, rising; none when the index is beyond it) from the play's start, until the middle of its
+// crossfade into the next play.
+std::vector<double> BeatsInShow(const std::vector<TMusicPlay>& Plays,
+                                const std::vector<std::vector<double>>& SongBeats);

@@ -83,8 +83,8 @@ void TMainForm::RunOptions() {
     // "&Apply" followed by "Cancel" leaves the files with the new options: the working copies follow them too
     const bool Rebuild = Form && Form->RebuildNeeded();
     delete Form;
-    // the durations may have been applied to every slide
-    Strip_->viewport()->update();
+    // the durations may have been applied to every slide, and the songs' crossfade changed
+    Strip_->Relayout();
     if (Result == 0 && !Rebuild) return;
     Guarded([&] {
         Project_->RefreshOptions();

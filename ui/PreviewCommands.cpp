@@ -11,6 +11,7 @@
 
 #include "preview/StagePreview.h"
 #include "preview/TimeLine.h"
+#include "strip/SlideStrip.h"
 
 TShowPreviewForm* TMainForm::ShowPreview() const {
     // made hidden when composing starts, it is the preview once it shows
@@ -109,5 +110,7 @@ void TMainForm::PreviewStage() {
     TPublishEnvironment Environment;
     Environment.ProgramFolder = Environment_.ProgramFolder;
     Environment.SettingsFile = Environment_.SettingsFile;
+    StagePreview_->Preview()->SetBeatSource(&Strip_->Beats(), Project_->MusicList(),
+                                            Project_->MusicCrossfade());
     StagePreview_->Open(Project_->SlideList(), Project_->MusicList(), Project_->ProjectFile(), Environment);
 }

@@ -1,8 +1,9 @@
 // The window's movie players under Xvfb, used with the keyboard and the mouse: the Transition Effects tab plays
 // the selected effect's preview, which changes as it runs and follows the selection; "Preview in Web Player"
 // (Create menu) composes the project's show and plays it in a window of its own, first photo first and the
-// second after its time, with nothing written into the output folder or the settings. Every step is checked on screenshots.
-// PICTAVO_E2E_SHOTS=FOLDER keeps them.
+// second after its time, with nothing written into the output folder or the settings. "Preview Show" (F9) of a
+// show with a click track ticks the beats under its time line, a beat every half second. Every step is checked
+// on screenshots. PICTAVO_E2E_SHOTS=FOLDER keeps them.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { playerLogProblems } from './lib/browser.mjs';
-import { XDisplay, eventually, findColour } from './lib/xdisplay.mjs';
+import { XDisplay, eventually, findColour, near } from './lib/xdisplay.mjs';
 
 const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
 const bin = path.resolve(process.env.PICTAVO_BIN_DIR ?? path.join(build, 'bin'));
@@ -164,5 +165,61 @@ test('the selected transition plays in the preview, and the web player plays the
     await eventually(() => !x.windows().some((w) => w.title === 'Preview in Web Player') || null, { what: 'the preview window to close' });
     await eventually(() => readdirSync(path.join(dir, 'tmp')).every((f) => !f.startsWith('pictavo-preview-')) || null,
         { what: 'the temporary folder to go' });
+    x.stop(app);
+});
+
+// The x of each column of the beats' colour along the rows just under the time line's bar, runs joined.
+function beatTicks(s, bar) {
+    const BEAT = [216, 106, 0];
+    const xs = [];
+    for (let xx = bar.x; xx <= bar.x + bar.width; xx++) {
+        let hit = false;
+        for (let y = bar.y + bar.height; y < bar.y + bar.height + 8 && !hit; y++) hit = near(s.at(xx, y), BEAT, 30);
+        if (hit && !(xs.length && xx - xs.at(-1).right <= 1)) xs.push({ left: xx, right: xx });
+        else if (hit) xs.at(-1).right = xx;
+    }
+    return xs.map((t) => (t.left + t.right) / 2);
+}
+
+test('Preview Show of a show with a click track at 120 beats a minute ticks a beat every half second', { timeout: 300_000 }, async () => {
+    // 30 s of clicks, one each 500 ms from 0, under the five photos
+    const click = path.join(dir, 'click.wav');
+    execFileSync('sox', ['-n', '-r', '44100', '-c', '2', click, 'synth', '0.01', 'sine', '1000', 'gain', '-3',
+        'pad', '0', '0.49', 'repeat', '59'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const beats = path.join(dir, 'beats.pvs');
+    const photos = Object.keys(COLOURS).map((name) => path.join(dir, 'photos', `${name}.jpg`));
+    execFileSync(pictavo, ['new', beats, ...photos, '--music', click, '--force'], {
+        env: { ...process.env, PICTAVO_SETTINGS: settings, HOME: path.join(dir, 'home') },
+    });
+    const app = startPictavo([beats]);
+    await x.waitForWindow('Pictavo - beats.pvs', { child: app });
+    x.click(600, WINDOW.height - 8);
+    x.key('F9');
+    const win = await x.waitForWindow('Preview Show', { child: app });
+    const shown = await eventually(() => /Preview Show shows its first photo \d+ ms after the command; time line at (-?\d+),(-?\d+) (\d+)x(\d+)/.exec(app.log),
+        { what: 'the program to tell where the time line is' });
+    const [barX, barY, barWidth, barHeight] = shown.slice(1).map(Number);
+    const bar = { x: barX, y: barY, width: barWidth, height: barHeight };
+    // End shows the show's last moment: its length (a click on the stage gives the window the keyboard)
+    x.click(win.x + win.width / 2, win.y + win.height / 3);
+    await x.waitForFocus(win);
+    x.key('End');
+    const length = await eventually(() => {
+        const m = [...app.log.matchAll(/pictavo: Preview Show shows (\d+) ms\n/g)];
+        return m.length ? Number(m.at(-1)[1]) : null;
+    }, { what: 'the show\'s length' });
+    const step = barWidth * 500 / length;
+    // the ticks come once the beats are found, away from the window
+    const ticks = await eventually(() => {
+        const t = beatTicks(shot('beat-marks'), bar);
+        return t.length >= Math.floor(length / 500) - 1 ? t : null;
+    }, { what: 'the beat marks under the time line' });
+    console.log(`${ticks.length} beat marks over ${length} ms, ${step.toFixed(1)} px apart`);
+    assert.ok(ticks.length <= Math.floor(length / 500) + 1, `${ticks.length} marks for ${length} ms`);
+    assert.ok(ticks[0] - barX <= step / 4, `the first mark at ${ticks[0] - barX} px from the start`);
+    for (let i = 1; i < ticks.length; i++)
+        assert.ok(Math.abs(ticks[i] - ticks[i - 1] - step) <= 1.5, `marks ${i - 1} and ${i} are ${ticks[i] - ticks[i - 1]} px apart, not ${step}`);
+    x.key('Escape');
+    await eventually(() => !x.windows().some((w) => w.title === 'Preview Show') || null, { what: 'the preview to close' });
     x.stop(app);
 });

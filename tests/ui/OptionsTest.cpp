@@ -15,6 +15,7 @@
 #include "ModalAnswers.h"
 #include "MusicPlan.h"
 #include "UiTestSupport.h"
+#include "audio/MusicBeats.h"
 #include "dialogs/OptionsForm.h"
 #include "strip/SlideStrip.h"
 #include "strip/TilePictures.h"
@@ -479,6 +480,32 @@ TEST_F(OptionsTest, TheMusicCrossfadeIsWrittenOnlyOnceTheUserChangesIt) {
     EXPECT_EQ(ReadOption(Box.Bytes("old.pvs"), MusicCrossfadeKey), "4");
     EXPECT_EQ(ReadOption(Box.Bytes("pictavo.ini"), MusicCrossfadeKey), "4");
     EXPECT_EQ(Shown(4), 1);
+}
+
+// The music line shows its songs' starts with the crossfade confirmed, and with one applied before Cancel.
+TEST_F(OptionsTest, TheSongsStartsFollowTheCrossfade) {
+    Open();
+    Form->Strip()->Beats().SetMeasure([](const std::string&) { return TSongBeats{true, 0, {}}; });
+    for (const char* Name : {"a.mp3", "b.mp3"}) {
+        Box.Write(Name, "ID3");
+        Form->Project().AddMusic(Box.Bytes(Name));
+    }
+    Form->Project().Music(0).FileCaption = "03:05         a.mp3";
+    Form->Project().Music(1).FileCaption = "02:00         b.mp3";
+    Form->Strip()->Relayout();
+    const auto SecondStart = [&] { return Form->Strip()->SongMarks(1).Start.value_or(-1); };
+    EXPECT_EQ(SecondStart(), 183000) << "a new project's 2 s";
+    const auto Crossfade = [&](const char* Seconds, std::vector<const char*> Buttons) {
+        WhenShown<TOptionForm>(&Scope, [=](TOptionForm* D) {
+            Type(Find<QSpinBox>(D, "edtMusicCrossfade"), Seconds);
+            for (const char* Button : Buttons) Click(D, Button);
+        });
+        Form->RunOptions();
+    };
+    Crossfade("5", {"btnOK"});
+    EXPECT_EQ(SecondStart(), 180000);
+    Crossfade("0", {"btnApply", "btnCancel"});
+    EXPECT_EQ(SecondStart(), 185000);
 }
 
 TEST_F(OptionsTest, EveryControlFitsTheDialog) {

@@ -9,6 +9,7 @@
 
 #include "StageRenderer.h"
 #include "UiTestSupport.h"
+#include "audio/MusicBeats.h"
 #include "preview/PreviewArtwork.h"
 #include "preview/PreviewMusic.h"
 #include "preview/ShowPreviewForm.h"
@@ -236,6 +237,43 @@ TEST_F(StagePreviewTest, AThousandPhotosKeepFewPicturesAndAMovedMomentStillGetsI
     EXPECT_TRUE(Artwork.Problems().isEmpty());
     // a text of its own is drawn into the slide's picture
     EXPECT_NE(Artwork.Pictures(999).back(), Artwork.Pictures(37).back());
+}
+
+// Two songs of 3 and 4 s by their captions, each with a beat a second found on a worker: the time line ticks
+// them at their moments in the show once they are found, each song's until the middle of its crossfade into
+// the next.
+TEST_F(StagePreviewTest, TheTimeLineTicksTheSongsBeatsOnceFound) {
+    for (const auto& [Name, Length] : {std::pair{"a.wav", "00:03"}, std::pair{"b.wav", "00:04"}}) {
+        auto M = std::make_unique<TSlideImageData>();
+        M->SlideType = TSlideType::stBackgroundMusic;
+        M->OriginalFile = Box.Bytes(Name);
+        M->FileCaption = std::string(Length) + std::string(9, ' ') + Name;
+        Box.Write(Name, "RIFF");
+        Music.push_back(std::move(M));
+    }
+    TMusicBeats Beats;
+    Beats.SetMeasure([](const std::string&) { return TSongBeats{true, 0, {0, 1000, 2000}}; });
+    struct TCase {
+        std::optional<int32_t> Crossfade;
+        std::vector<double> Ticked;
+    };
+    const TCase Cases[] = {{std::nullopt, {0, 1000, 2000, 3000, 4000, 5000}},
+                           {1000, {0, 1000, 2000, 3000, 4000}}};
+    for (const TCase& C : Cases) {
+        TStagePreview Preview;
+        Preview.SetShow(Show(), false);
+        Preview.SetBeatSource(&Beats, Music, C.Crossfade);
+        if (&C == &Cases[0]) {
+            EXPECT_TRUE(Preview.TimeLine()->Beats().empty()) << "the window does not wait";
+        }
+        ASSERT_TRUE(WaitFor([&] { return Beats.Idle() && !Preview.TimeLine()->Beats().empty(); }));
+        EXPECT_EQ(Preview.TimeLine()->Beats(), C.Ticked);
+    }
+    // no music, no ticks
+    TStagePreview Preview;
+    Preview.SetShow(Show(), false);
+    Preview.SetBeatSource(&Beats, {}, 1000);
+    EXPECT_TRUE(Preview.TimeLine()->Beats().empty());
 }
 
 struct StagePreviewWindow : TWindowFixture {

@@ -7,10 +7,13 @@
 #include <cmath>
 
 #include "Caption.h"
+#include "MusicStarts.h"
+#include "MusicTiming.h"
 #include "PreviewArtwork.h"
 #include "PreviewMusic.h"
 #include "StageRenderer.h"
 #include "TimeLine.h"
+#include "audio/MusicBeats.h"
 
 // The surface the stage is painted on.
 class TStagePreview::TScreen : public QWidget {
@@ -74,6 +77,7 @@ void TStagePreview::SetShow(std::unique_ptr<TPreviewShow> Show, bool Music) {
     Position_ = 0;
     if (!Show_) {
         TimeLine_->SetShow(0, {});
+        ShowBeats();
         Screen_->update();
         return;
     }
@@ -82,8 +86,35 @@ void TStagePreview::SetShow(std::unique_ptr<TPreviewShow> Show, bool Music) {
     connect(Artwork_.get(), &TPreviewArtwork::Arrived, this, &TStagePreview::Arrived);
     TimeLine_->SetShow(Show_->Length(), Show_->PhotoStarts());
     TimeLine_->SetPosition(0);
+    ShowBeats();
     Timer_.setInterval(std::max(1, static_cast<int>(std::lround(1000.0 / std::max(1, O.FrameRate)))));
     Render();
+}
+
+void TStagePreview::SetBeatSource(TMusicBeats* Beats, const TEntryList& MusicLine,
+                                  std::optional<int32_t> Crossfade) {
+    if (Beats_) Beats_->disconnect(this);
+    Beats_ = Beats;
+    MusicLine_.clear();
+    std::vector<std::string> Files;
+    for (const auto& Song : MusicLine) {
+        MusicLine_.push_back(std::make_unique<TSlideImageData>(*Song));
+        Files.push_back(Song->OriginalFile);
+    }
+    Crossfade_ = Crossfade;
+    if (Beats_) {
+        connect(Beats_, &TMusicBeats::Ready, this, &TStagePreview::ShowBeats);
+        Beats_->Want(Files);
+    }
+    ShowBeats();
+}
+
+void TStagePreview::ShowBeats() {
+    if (!Show_ || !Beats_) return TimeLine_->SetBeats({});
+    // the songs placed as the published show plays them, cut where the show ends
+    std::vector<TMusicPlay> Plays = PlanMusic(ListedSongs(MusicLine_, Beats_->KnownLength()), Crossfade_);
+    if (Crossfade_) EndMusicWithShow(Plays, std::llround(Show_->Length()), *Crossfade_);
+    TimeLine_->SetBeats(BeatsInShow(Plays, Beats_->SongBeats(MusicLine_)));
 }
 
 QImage TStagePreview::Frame() const {

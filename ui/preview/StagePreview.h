@@ -2,17 +2,21 @@
 // its shape kept, and the time line under it. Space plays and pauses, Left and Right step to the previous and
 // next slide's start, Home and End go to the ends; a click or a drag on the time line shows that moment.
 // Pictures are decoded on worker threads: a frame shows what is ready and is drawn again as the rest comes.
-// Playing follows a clock and drops frames rather than lag; the music follows the shown moment.
+// Playing follows a clock and drops frames rather than lag; the music follows the shown moment. The time line
+// marks the music's beats once they are found away from the window.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "PreviewShow.h"
 
+class TMusicBeats;
 class TPreviewArtwork;
 class TPreviewMusic;
 class TStageRenderer;
@@ -27,6 +31,9 @@ class TStagePreview : public QWidget {
     // Shows the show from its start, paused. Music: whether playing plays the songs.
     void SetShow(std::unique_ptr<TPreviewShow> Show, bool Music = true);
     const TPreviewShow* Show() const { return Show_.get(); }
+    // The music line the show plays, as the songs' lengths and the crossfade (ms) place its songs, and where
+    // their beats are found; without it the time line marks none.
+    void SetBeatSource(TMusicBeats* Beats, const TEntryList& MusicLine, std::optional<int32_t> Crossfade);
 
     double Position() const { return Position_; }
     void Seek(double T);
@@ -66,6 +73,8 @@ class TStagePreview : public QWidget {
     void Tick();
     void Arrived();
     void PaintStage(class QPainter& Painter, const QRect& Area);
+    // The beats found so far of the songs the show plays, onto the time line.
+    void ShowBeats();
 
     std::unique_ptr<TPreviewShow> Show_;
     std::unique_ptr<TPreviewArtwork> Artwork_;
@@ -74,6 +83,9 @@ class TStagePreview : public QWidget {
     bool WantMusic_ = true;
     TScreen* Screen_ = nullptr;
     TTimeLine* TimeLine_ = nullptr;
+    QPointer<TMusicBeats> Beats_;
+    TEntryList MusicLine_;
+    std::optional<int32_t> Crossfade_;
     const QImage* Frame_ = nullptr;
     double Position_ = 0;
     bool Complete_ = false;

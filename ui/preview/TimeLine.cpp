@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/MusicBeats.h"
+
 namespace {
 
 constexpr int Margin = 8, BarHeight = 6, MarkHeight = 14, Handle = 6;
+// beat ticks hang just under the bar, shorter than the slides' marks
+constexpr int BeatGap = 2, BeatHeight = 4;
 
 }  // namespace
 
@@ -33,6 +37,23 @@ void TTimeLine::SetShow(double Length, std::vector<double> Marks) {
     Marks_ = std::move(Marks);
     Position_ = std::clamp(Position_, 0.0, Length_);
     update();
+}
+
+void TTimeLine::SetBeats(std::vector<double> Beats) {
+    if (Beats == Beats_) return;
+    Beats_ = std::move(Beats);
+    update();
+}
+
+std::vector<QLine> TTimeLine::BeatTicks() const {
+    std::vector<QLine> Ticks;
+    const int Top = Bar().bottom() + 1 + BeatGap;
+    for (const double T : Beats_) {
+        if (T < 0 || T > Length_ || Length_ <= 0) continue;
+        const int X = XOf(T);
+        Ticks.emplace_back(X, Top, X, Top + BeatHeight - 1);
+    }
+    return Ticks;
 }
 
 void TTimeLine::SetPosition(double T) {
@@ -95,6 +116,11 @@ void TTimeLine::paintEvent(QPaintEvent*) {
     for (const double Mark : Marks_) {
         const int X = XOf(Mark);
         Painter.drawLine(X, Top, X, Top + MarkHeight);
+    }
+    if (const std::vector<QLine> Ticks = BeatTicks(); !Ticks.empty()) {
+        Painter.setPen(QColor(BeatMarkColour));
+        Painter.drawLines(Ticks.data(), static_cast<int>(Ticks.size()));
+        Painter.setPen(palette().color(QPalette::WindowText));
     }
     Painter.setRenderHint(QPainter::Antialiasing);
     Painter.setBrush(palette().color(QPalette::Highlight));

@@ -1,8 +1,10 @@
-// The time line under the show preview: a bar as long as the show with a mark where each slide begins, the
-// shown moment as a handle, and the moment and the length as text. A click or a drag on the bar moves the
-// moment (Seeked); the stepping rules for the keys are the pure functions below.
+// The time line under the show preview: a bar as long as the show with a mark where each slide begins, a
+// small tick under it where each beat of the music falls, the shown moment as a handle, and the moment and
+// the length as text. A click or a drag on the bar moves the moment (Seeked); the stepping rules for the keys
+// are the pure functions below.
 #pragma once
 
+#include <QLine>
 #include <QWidget>
 #include <vector>
 
@@ -17,6 +19,11 @@ class TTimeLine : public QWidget {
     double Position() const { return Position_; }
     double Length() const { return Length_; }
     const std::vector<double>& Marks() const { return Marks_; }
+    // The music's beats in show time (ms); none when there is no music or no beat was found.
+    void SetBeats(std::vector<double> Beats);
+    const std::vector<double>& Beats() const { return Beats_; }
+    // The ticks drawn for the beats within the show, in widget coordinates.
+    std::vector<QLine> BeatTicks() const;
 
     // The bar's span in widget coordinates, the moment under x on it, and the x of a moment.
     QRect Bar() const;
@@ -43,6 +50,7 @@ class TTimeLine : public QWidget {
 
     double Length_ = 0, Position_ = 0;
     std::vector<double> Marks_;
+    std::vector<double> Beats_;
 };
 
 // The first start after T, Length when there is none.

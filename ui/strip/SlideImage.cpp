@@ -56,7 +56,12 @@ TTileLayout TSlideImage::Layout(TSlideType Type, QSize Size, const QString& Dura
             const int PictureHeight = H - 3;
             L.Picture = {3, (H - PictureHeight) / 2, 32, PictureHeight};
             L.CaptionVisible = true;
-            L.Caption = {38, H - 21, W - 6, QFontMetrics(LabelFont(false)).height()};
+            // the start text at the right, as wide as the longest one of a show under 100 minutes, with
+            // its mark before it
+            const int StartWidth = QFontMetrics(LabelFont(true)).horizontalAdvance("00:00.0") + 8;
+            L.Start = {W - 6 - StartWidth, H - 21, StartWidth, LineHeight};
+            L.Caption = {38, H - 21, L.Start.left() - 2 - 38, QFontMetrics(LabelFont(false)).height()};
+            L.Beats = {38, H - 6, W - 6 - 38, 3};
             break;
         }
     }

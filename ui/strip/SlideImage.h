@@ -1,6 +1,7 @@
 // TSlideImage: what one entry of the slide strip or the music line shows, and where. A photo tile shows its
 // picture, number, duration and file name, and a mark when the photo moves; a transition tile the effect's
-// glyph and its duration; the placeholder its hint; a music bar the music icon and its caption. The strip
+// glyph and its duration; the placeholder its hint; a music bar the music icon and its caption, with room
+// at its right for the song's start in the show and along its foot for its beats (MusicMarks). The strip
 // paints tiles with it; whatever part of a tile the pointer is on, the strip treats the tile as one target.
 #pragma once
 
@@ -22,6 +23,7 @@ inline constexpr QRgb Silver = 0xC0C0C0, MedGray = 0xA4A0A0, Gray = 0x808080, Wh
 // Where the parts of a tile go, in tile coordinates, and which of them show.
 struct TTileLayout {
     QRect Inner, Shadow, Picture, Caption, Duration, Number, Text;
+    QRect Start, Beats;  // music bars: the song's start in the show, and the band its beats are ticked on
     bool CaptionVisible = false, DurationVisible = false, NumberVisible = false, TextVisible = false;
     Qt::Alignment DurationAlignment = Qt::AlignLeft;
 };

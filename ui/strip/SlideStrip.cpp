@@ -10,6 +10,7 @@
 
 #include "../explorer/PhotoListModel.h"
 #include "../explorer/ThumbnailMaker.h"
+#include "MusicStarts.h"
 #include "SlideImage.h"
 #include "StripKeys.h"
 #include "StripSelection.h"
@@ -33,6 +34,10 @@ TSlideStrip::TSlideStrip(TProject& Project, QWidget* Parent)
     Token_ = QByteArray::number(QCoreApplication::applicationPid()) + ":" +
              QByteArray::number(reinterpret_cast<quintptr>(this), 16);
     connect(&Pictures_, &TTilePictures::Ready, viewport(), qOverload<>(&QWidget::update));
+    connect(&Beats_, &TMusicBeats::Ready, this, [this] {
+        PlaceSongs();
+        viewport()->update();
+    });
     EdgeTimer_.setInterval(30);
     connect(&EdgeTimer_, &QTimer::timeout, this, &TSlideStrip::EdgeScroll);
 }
@@ -42,6 +47,29 @@ QSize TSlideStrip::sizeHint() const {
 }
 
 void TSlideStrip::Relayout() {
+    Crossfade_ = Project_.MusicCrossfade();
+    std::vector<std::string> Files;
+    for (const auto& Music : Project_.MusicList()) Files.push_back(Music->OriginalFile);
+    Beats_.Want(Files);
+    PlaceSongs();
+    LayOutScroll();
+}
+
+void TSlideStrip::PlaceSongs() {
+    const TEntryList& Music = Project_.MusicList();
+    const std::vector<std::optional<TMusicPlay>> Plays =
+        PlaysBySong(ListedSongs(Music, Beats_.KnownLength()), Crossfade_);
+    std::vector<std::vector<double>> Beats = Beats_.SongBeats(Music);
+    SongMarks_.assign(Music.size(), {});
+    for (size_t K = 0; K < Music.size(); ++K)
+        if (Plays[K]) SongMarks_[K] = {Plays[K]->Start, Plays[K]->Length, std::move(Beats[K])};
+}
+
+TSongMarks TSlideStrip::SongMarks(int Index) const {
+    return Index >= 0 && Index < static_cast<int>(SongMarks_.size()) ? SongMarks_[Index] : TSongMarks();
+}
+
+void TSlideStrip::LayOutScroll() {
     const int Entries = static_cast<int>(Project_.SlideList().size());
     const int Music = static_cast<int>(Project_.MusicList().size());
     const int Visible = viewport()->width();
@@ -86,7 +114,7 @@ void TSlideStrip::PictureChanged(const std::string& FileName) {
 
 void TSlideStrip::resizeEvent(QResizeEvent* Event) {
     QAbstractScrollArea::resizeEvent(Event);
-    Relayout();
+    LayOutScroll();
 }
 
 void TSlideStrip::scrollContentsBy(int, int) {
@@ -153,6 +181,8 @@ void TSlideStrip::paintEvent(QPaintEvent*) {
         const QRect R = MusicRect(static_cast<int>(k)).translated(-Scroll, 0);
         if (R.right() < 0 || R.left() > Visible) continue;
         TSlideImage(*Music[k]).Paint(Painter, R.topLeft(), R.size(), PictureOf(*Music[k], R.size()));
+        if (k < SongMarks_.size())
+            PaintSongMarks(Painter, R.topLeft(), R.size(), SongMarks_[k], Music[k]->Selected);
     }
     if (const auto M = Marker()) PaintMarker(Painter, *M);
     if (hasFocus() && IsSelectable(Project_, Current_)) {

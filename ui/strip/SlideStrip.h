@@ -2,7 +2,8 @@
 // placeholder at the end, the separator, and the music line under them. One painted surface that draws only
 // the tiles in view; mouse presses select (StripSelection), tiles are dragged to move them, and photos,
 // effects, music and files of other programs are dropped onto it (StripDrop). The keyboard moves the current
-// tile and the selected photos (StripKeys); the wheel scrolls.
+// tile and the selected photos (StripKeys); the wheel scrolls. Each music bar shows where its song starts in
+// the show and where its beats fall (MusicMarks); the beats are found away from the window (MusicBeats).
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "MusicMarks.h"
 #include "StripDrop.h"
 #include "TilePictures.h"
+#include "audio/MusicBeats.h"
 
 class QMimeData;
 class TProject;
@@ -23,7 +26,8 @@ class TSlideStrip : public QAbstractScrollArea {
   public:
     TSlideStrip(TProject& Project, QWidget* Parent = nullptr);
 
-    // The project's lists changed: sizes, tiles and the scroll range follow.
+    // The project's lists or its options changed: sizes, tiles, the songs' starts and the scroll range
+    // follow.
     void Relayout();
     void ScrollToEnd();
     // Scrolls as little as it takes to show music entry Index whole.
@@ -35,6 +39,10 @@ class TSlideStrip : public QAbstractScrollArea {
     TTilePictures& Pictures() { return Pictures_; }
     // While a long loop adds or loads photos, the tiles show no pictures: those in view at its end are read.
     void PausePictures(bool Paused);
+    // The beats and lengths of the music files, shared with the show preview.
+    TMusicBeats& Beats() { return Beats_; }
+    // What music entry Index shows of its song's place in the show, as of the last Relayout and beats found.
+    TSongMarks SongMarks(int Index) const;
 
     // Where a strip entry or a music entry is on the screen (viewport coordinates).
     QRect EntryOnScreen(int Index) const;
@@ -90,9 +98,16 @@ class TSlideStrip : public QAbstractScrollArea {
     // Scrolls as little as it takes to show Place (content coordinates) whole.
     void EnsureVisible(QRect Place);
     void SetCurrent(int Index);
+    // The scroll range for the strip's size.
+    void LayOutScroll();
+    // The songs' starts and beats from the music line, the crossfade read last and the beats found.
+    void PlaceSongs();
 
     TProject& Project_;
     TTilePictures Pictures_;
+    TMusicBeats Beats_;
+    std::optional<int32_t> Crossfade_;
+    std::vector<TSongMarks> SongMarks_;  // by music entry
     QPoint PressAt_;
     int PressedIndex_ = -1;  // the photo tile under the left button, -1 when none
     bool Dragging_ = false;
