@@ -17,6 +17,8 @@
 
 class QMimeData;
 class TProject;
+class TCopyScheduler;
+struct TSlideImageData;
 
 class TSlideStrip : public QAbstractScrollArea {
     Q_OBJECT
@@ -35,6 +37,9 @@ class TSlideStrip : public QAbstractScrollArea {
     TTilePictures& Pictures() { return Pictures_; }
     // While a long loop adds or loads photos, the tiles show no pictures: those in view at its end are read.
     void PausePictures(bool Paused);
+    // Where the photos' working copies are being made: a tile whose copy is awaited shows it is preparing.
+    void SetCopies(const TCopyScheduler* Copies) { Copies_ = Copies; }
+    bool Preparing(const TSlideImageData& Entry) const;
 
     // Where a strip entry or a music entry is on the screen (viewport coordinates).
     QRect EntryOnScreen(int Index) const;
@@ -101,5 +106,6 @@ class TSlideStrip : public QAbstractScrollArea {
     int EdgeDirection_ = 0;
     QByteArray Token_;  // names this strip's tile drags
     bool PicturesPaused_ = false;
+    const TCopyScheduler* Copies_ = nullptr;
     int Current_ = -1;
 };
