@@ -171,7 +171,10 @@ struct TWindowFixture : ::testing::Test {
     }
     // Waits until every working copy ordered (adding, rotating, new options, undo) is made.
     bool CopiesMade() {
-        return WaitFor([&] { return Form->Copies().Pending() == 0; });
+        const bool Made = WaitFor([&] { return Form->Copies().Pending() == 0; });
+        // what the last of them had to tell is told as the loop turns once more
+        QCoreApplication::processEvents();
+        return Made;
     }
 };
 
