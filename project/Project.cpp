@@ -18,6 +18,11 @@ namespace {
 // The largest movie side a working copy is made for; larger options come from damaged files.
 constexpr int32_t MaxPictureSide = 8192;
 
+void CheckCopySize(int32_t Width, int32_t Height) {
+    if (Width < 1 || Height < 1 || Width > MaxPictureSide || Height > MaxPictureSide)
+        throw ESWFError("Invalid picture size " + std::to_string(Width) + " x " + std::to_string(Height));
+}
+
 bool IsNoTransition(const std::string& GlyphPath) {
     return LowerCase(GlyphPath).find("no transition.bmp") != std::string::npos;
 }
@@ -129,7 +134,13 @@ void TProject::RefreshOptions() {
 
 void TProject::AssignFileName(TSlideImageData& Entry, const std::string& FileName) {
     Entry.FileName = FileName;
-    if (!FileName.empty()) {
+    // a copy still being made has the size it was ordered with; a file of its name may be an old one
+    const std::optional<TPictureSize> Awaited =
+        Scheduler_ && !FileName.empty() ? Scheduler_->Awaited(FileName) : std::nullopt;
+    if (Awaited) {
+        Entry.PictureWidth = Awaited->Width;
+        Entry.PictureHeigt = Awaited->Height;
+    } else if (!FileName.empty()) {
         const TPictureSize Size = Pictures_.PictureSize(FileName);
         if (Size.Width > 0 && Size.Height > 0) {
             Entry.PictureWidth = Size.Width;
@@ -141,21 +152,52 @@ void TProject::AssignFileName(TSlideImageData& Entry, const std::string& FileNam
 
 void TProject::MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
                                int32_t Height, int32_t Quality, int32_t Angle) {
-    if (Width < 1 || Height < 1 || Width > MaxPictureSide || Height > MaxPictureSide)
-        throw ESWFError("Invalid picture size " + std::to_string(Width) + " x " + std::to_string(Height));
+    CheckCopySize(Width, Height);
     const auto Background =
         static_cast<uint32_t>(OptionsSource().ReadInteger(settings::Options, "BackgroundColor", 0));
     Pictures_.MakeWorkingCopy(Source, Target, Width, Height, Quality, Angle, Background);
 }
 
+std::string DamagedPictureText(const std::string& Damage, const std::string& Source) {
+    return "The picture below is damaged: " + Damage +
+           ". What could be read of it is kept in this project.\r\n\r\n" + Source;
+}
+
+void TProject::OrderWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
+                                int32_t Height, int32_t Quality, int32_t Angle, bool First) {
+    CheckCopySize(Width, Height);
+    TCopyOrder Order;
+    Order.Source = Source;
+    Order.Target = Target;
+    Order.Width = Width;
+    Order.Height = Height;
+    Order.Quality = Quality;
+    Order.Angle = Angle;
+    // read at this moment, as MakeWorkingCopy reads it
+    Order.BackgroundColor =
+        static_cast<uint32_t>(OptionsSource().ReadInteger(settings::Options, "BackgroundColor", 0));
+    Order.First = First;
+    Scheduler_->Order(Order);
+}
+
+void TProject::RemakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
+                                 int32_t Height, int32_t Quality, int32_t Angle) {
+    if (!Scheduler_) return MakeWorkingCopy(Source, Target, Width, Height, Quality, Angle);
+    OrderWorkingCopy(Source, Target, Width, Height, Quality, Angle, false);
+}
+
 std::string TProject::NewWorkingCopy(const std::string& Source, int32_t Angle) {
     EnsureWorkFolder();
     const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
+    if (Scheduler_) {
+        OrderWorkingCopy(Source, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle, true);
+        ++ImageCounter_;
+        return Copy;
+    }
     MakeWorkingCopy(Source, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);
     ++ImageCounter_;
     if (const std::string Damage = Pictures_.PictureDamage(Source); !Damage.empty())
-        Window_.PictureDamaged("The picture below is damaged: " + Damage +
-                               ". What could be read of it is kept in this project.\r\n\r\n" + Source);
+        Window_.PictureDamaged(DamagedPictureText(Damage, Source));
     return Copy;
 }
 
@@ -417,7 +459,7 @@ void TProject::RotateSelected(int32_t Delta) {
         const int32_t W = E->PictureWidth > 0 ? E->PictureWidth : Options_.Width;
         const int32_t H = E->PictureHeigt > 0 ? E->PictureHeigt : Options_.Height;
         const int32_t Angle = E->RotateAngle + Delta;
-        MakeWorkingCopy(E->OriginalFile, E->FileName, W, H, Options_.ImageQuality, Angle);
+        RemakeWorkingCopy(E->OriginalFile, E->FileName, W, H, Options_.ImageQuality, Angle);
         E->RotateAngle = Angle;
         E->Motion = TurnedMotion(E->Motion, Delta);
         AssignFileName(*E, E->FileName);
@@ -435,8 +477,8 @@ void TProject::ReloadPhotos() {
         if (!Window_.ShowProgress("Reloading photos, please wait...", static_cast<int>(i * 100 / Count)))
             continue;
         const TPictureSize Before{E.PictureWidth, E.PictureHeigt};
-        MakeWorkingCopy(E.OriginalFile, E.FileName, Options_.Width, Options_.Height, Options_.ImageQuality,
-                        E.RotateAngle);
+        RemakeWorkingCopy(E.OriginalFile, E.FileName, Options_.Width, Options_.Height, Options_.ImageQuality,
+                          E.RotateAngle);
         // Texts stay on their spot of the photo when the stage takes another size or shape.
         if (!E.TextDataList.empty() && Before.Width > 0 && Before.Height > 0 &&
             (Before.Width != Options_.Width || Before.Height != Options_.Height)) {

@@ -171,6 +171,34 @@ class TPictureTool {
     virtual TPictureInterest PointOfInterest(const std::string& /*File*/) { return {}; }
 };
 
+// One working copy to make: what the picture tool is handed, and whether it is the photo's first copy.
+struct TCopyOrder {
+    std::string Source;
+    std::string Target;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Quality = 85;
+    int32_t Angle = 0;
+    uint32_t BackgroundColor = 0;
+    // A photo's first copy: when it cannot be made, the photo cannot be in the show.
+    bool First = false;
+};
+
+// What the window is told of a picture that is damaged (Damage: where) though what could be read of it is
+// kept.
+std::string DamagedPictureText(const std::string& Damage, const std::string& Source);
+
+// Makes working copies away from the caller, so that the window goes on while they are made. The file name
+// of a copy is decided when it is ordered; until the copy is there its entry takes the size ordered.
+class TCopyScheduler {
+  public:
+    virtual ~TCopyScheduler() = default;
+    // A later order for the same target replaces one not yet begun, or follows the one under way.
+    virtual void Order(const TCopyOrder& Order) = 0;
+    // The size a copy ordered and not yet made will have; nothing when none is awaited.
+    virtual std::optional<TPictureSize> Awaited(const std::string& Target) const = 0;
+};
+
 // The options the project keeps at hand, refreshed from the project file or the settings file.
 struct TCachedOptions {
     int32_t Width = 640;
@@ -222,8 +250,16 @@ class TProject {
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle);
     // A working copy of Source in the work folder, named after ImageCounter, which then counts on. A damaged
-    // picture is told to the window (PictureDamaged) and its copy kept.
+    // picture is told to the window (PictureDamaged) and its copy kept. With a scheduler the copy is ordered
+    // and the name returned at once; a failure then comes from the scheduler.
     std::string NewWorkingCopy(const std::string& Source, int32_t Angle = 0);
+    // Makes a copy again (rotating, new options, undo): ordered from the scheduler when there is one, else
+    // made before this returns.
+    void RemakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
+                           int32_t Height, int32_t Quality, int32_t Angle);
+    // Copies made on worker threads from now on; null: made by the caller, as the command line does.
+    void SetCopyScheduler(TCopyScheduler* Scheduler) { Scheduler_ = Scheduler; }
+    TCopyScheduler* CopyScheduler() const { return Scheduler_; }
     std::string RandomTransition();
     int32_t AppendSlide(const std::string& Copy, const std::string& Source, const std::string& Glyph,
                         int32_t SlideDuration, int32_t TransDuration);
@@ -304,6 +340,8 @@ class TProject {
     void SaveMusicCrossfade(int32_t Seconds);
 
   private:
+    void OrderWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
+                          int32_t Quality, int32_t Angle, bool First);
     // AppendSlide without the motion a new photo gets: a loaded photo has the motion its project gives it.
     int32_t AppendPhoto(const std::string& Copy, const std::string& Source, const std::string& Glyph,
                         int32_t SlideDuration, int32_t TransDuration);
@@ -335,6 +373,7 @@ class TProject {
 
     TProjectWindow& Window_;
     TPictureTool& Pictures_;
+    TCopyScheduler* Scheduler_ = nullptr;
     TSettingsFile Settings_;
     std::string ProgramFolder_;
     bool NewMusicCrossfades_ = false;

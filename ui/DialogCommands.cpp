@@ -35,6 +35,10 @@ void TMainForm::EditProperties() {
     if (List.size() < 4) Transition = -1;
     // the empty transition before the placeholder has no photo after it
     if (Photo >= static_cast<int>(List.size()) || !List[Photo]->IsPhoto()) return;
+    // the editor shows the working copy: its own first (the photo leaves the strip when it cannot be made)
+    const TSlideImageData* Edited = List[Photo].get();
+    if (!WaitForCopies(std::string(Edited->FileName))) return;
+    if (Photo >= static_cast<int>(List.size()) || List[Photo].get() != Edited) return;
     TPropertyEditorHost Host;
     Host.Project = Project_.get();
     Host.ProgramFolder = QString::fromStdString(Environment_.ProgramFolder);
@@ -46,8 +50,10 @@ void TMainForm::EditProperties() {
     const std::optional<TSlideImageData> TransitionBefore =
         Transition < 0 ? std::nullopt : std::optional(Project_->Entry(Transition));
     TProjectEdit Edit(*Undo_, tr("Photo Properties"));
+    HoldEntries_ = true;
     const bool Confirmed = EditSlideProperties(
         Project_->Entry(Photo), Transition < 0 ? nullptr : &Project_->Entry(Transition), Host, this);
+    HoldEntries_ = false;
     if (Confirmed) {
         // a change of the motion alone is named so
         TSlideImageData Moved = Before;
@@ -209,13 +215,21 @@ void TMainForm::PublishNow() {
 
 bool TMainForm::RunPublishing(const TSlideshowOptions& Options) {
     StopMusic();
+    // the movie is made of the working copies: all of them first
+    if (!WaitForCopies()) return false;
+    if (Project_->PhotoCount() < 1) {
+        ShowMessage(publishtext::EmptyShow, TMessageKind::Information);
+        return false;
+    }
     TPublishEnvironment Environment;
     Environment.ProgramFolder = Environment_.ProgramFolder;
     Environment.SettingsFile = Environment_.SettingsFile;
     QPointer<TPictavoForm> Dialog = new TPictavoForm(Project_->SlideList(), Project_->MusicList(), Options,
                                                      *Dialogs_, *Pages_, this, Environment);
     Dialog->SetOpenUrl(Environment_.OpenUrl);
+    HoldEntries_ = true;
     const bool Done = Dialog->Run();
+    HoldEntries_ = false;
     delete Dialog;
     return Done;
 }

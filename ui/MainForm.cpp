@@ -19,6 +19,7 @@
 
 #include "VipsPictureTool.h"
 #include "audio/AudioTools.h"
+#include "copies/WorkingCopyQueue.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "forms/SplashForm.h"
@@ -65,6 +66,8 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
         std::make_unique<TProject>(*this, *Environment_.Pictures, TSettingsFile(Environment_.SettingsFile),
                                    Environment_.ProgramFolder, Environment_.WorkFolder);
     Project_->BeginNewProject();
+    Copies_ = std::make_unique<TWorkingCopyQueue>(*Environment_.Pictures);
+    Project_->SetCopyScheduler(Copies_.get());
     Pages_ = new TPageServer(this);
     Recovery_ = new TRecoveryKeeper(
         *Project_, *Dialogs_,
@@ -84,6 +87,7 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
     statusBar()->addPermanentWidget(MusicTime);
     Audio_->SetTimePanel(MusicTime);
     ConnectStrip();
+    ConnectCopies();
     connect(PublishTab_, &TPublishTab::PublishRequested, this, &TMainForm::PublishNow);
     connect(PublishTab_, &TPublishTab::BrowseRequested, this, &TMainForm::BrowseOutputFolder);
     connect(PublishTab_, &TPublishTab::SettingsEdited, this,
@@ -100,6 +104,9 @@ TMainForm::TMainForm(TMainFormEnvironment Environment, QWidget* Parent)
 TMainForm::~TMainForm() {
     // a show being composed reads the project: it ends first
     delete Composer_;
+    // the copies under way are waited for while the picture tool is still there
+    Project_->SetCopyScheduler(nullptr);
+    Copies_.reset();
     // the strip and the explorer go before the project they show
     delete Strip_;
     Strip_ = nullptr;
@@ -294,6 +301,7 @@ void TMainForm::HideProgress() {
 
 void TMainForm::SetBusy(bool Busy) {
     Busy_ = Busy;
+    if (!Busy && FailuresWaiting_) QTimer::singleShot(0, this, [this] { RemoveFailedPhotos(); });
     if (Recovery_) Recovery_->Pause(Busy);
     if (Strip_) Strip_->PausePictures(Busy);
     for (QWidget* W : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(ToolBar_),
@@ -391,6 +399,7 @@ void TMainForm::NewProject() {
         ShowPublishSettings();
         Project_->BeginNewProject();
         Undo_->Reset();
+        ForgetCopies();
         Strip_->Pictures().Clear();
         LoadRecentMenu();
         UpdateTitle();
@@ -456,6 +465,7 @@ QString TMainForm::DefaultPublishName() const {
 void TMainForm::ShowLoadedProject() {
     ShowPublishSettings();
     Undo_->Reset();
+    ForgetCopies();
     LoadRecentMenu();
     UpdateTitle();
     UpdateStripBar();
@@ -466,6 +476,11 @@ void TMainForm::ShowLoadedProject() {
 
 void TMainForm::ShowRestoredState(bool MusicChanged) {
     if (MusicChanged) StopMusic();
+    // a photo put back whose copy failed meanwhile leaves again
+    if (!FailedCopies_.empty()) {
+        FailuresWaiting_ = true;
+        RemoveFailedPhotos();
+    }
     UpdateStripBar();
     const bool Music = strip::LastSelectedMusic(*Project_) >= 0;
     UpdateButtons(Music || strip::FirstSelected(*Project_) >= 0, !Music);

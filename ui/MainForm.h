@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class TStagePreviewForm;
 class TTransitionPreview;
 class TRecoveryKeeper;
 class TProjectUndo;
+class TWorkingCopyQueue;
 struct TSlideshowOptions;
 
 // What the window needs from its surroundings; tests put their own in.
@@ -148,6 +150,12 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     TRecoveryKeeper& Recovery() { return *Recovery_; }
     // The steps of the Edit menu's Undo and Redo.
     TProjectUndo& Undo() { return *Undo_; }
+    // The working copies being made on worker threads.
+    TWorkingCopyQueue& Copies() { return *Copies_; }
+    // Waits, with the progress window ("Preparing photos (n of m)"), until every working copy ordered is
+    // made, or only Target's; the window goes on meanwhile. The photos whose copies failed are out of the
+    // strip then. False when the user cancelled.
+    bool WaitForCopies(const std::string& Target = {});
 
   signals:
     // The window was shown for the first time and has applied its settings.
@@ -206,12 +214,31 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     void ApplyTransitionNamed(const QString& Name);
     void ShowComposed();
     bool Busy() const { return Busy_; }
+    // The working copies' outcomes: a made copy is shown; a photo whose first copy failed leaves the strip
+    // and is named, with the reason, as a file not added.
+    void CopyMade(const QString& Target);
+    void CopyFailed(const QString& Target, const QString& Source, const QString& Reason, bool First);
+    void ConnectCopies();
+    // Takes the photos whose copies failed out of the strip, once nothing holds on to the entries (Now: the
+    // caller knows nothing does).
+    void RemoveFailedPhotos(bool Now = false);
+    void TellCopyProblems();
+    // A project is closed or opened: the copies still awaited are no longer needed.
+    void ForgetCopies();
 
     TMainFormEnvironment Environment_;
     std::unique_ptr<TPictureTool> OwnPictures_;
     std::unique_ptr<TUserDialogs> OwnDialogs_;
     TUserDialogs* Dialogs_ = nullptr;
     std::unique_ptr<TProject> Project_;
+    std::unique_ptr<TWorkingCopyQueue> Copies_;
+    std::set<std::string> FailedCopies_;  // the photos' first copies that could not be made
+    bool FailuresWaiting_ = false;        // some of them are still in the strip
+    bool RemovalWaits_ = false;           // a later look is due
+    QStringList NotAdded_;                // told once the event loop turns: the files, with their reasons
+    std::vector<std::pair<QString, TMessageIcon>> CopyMessages_;
+    bool TellingProblems_ = false;
+    bool HoldEntries_ = false;  // a dialog works on the entries: none is taken out meanwhile
     QMap<QString, QAction*> Commands_;
     QToolBar* ToolBar_ = nullptr;
     QToolBar* StripBar_ = nullptr;

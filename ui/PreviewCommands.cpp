@@ -26,6 +26,9 @@ void TMainForm::PreviewShow() {
         return;
     }
     StopMusic();
+    // the movie is made of the working copies: all of them first
+    if (!WaitForCopies()) return;
+    if (Project_->PhotoCount() < 1) return ShowMessage(publishtext::EmptyShow, TMessageKind::Information);
     // one preview at a time: the new one shows the show as it is now
     if (ShowPreview_) ShowPreview_->close();
     // the player gets ready while the show is composed
@@ -83,6 +86,9 @@ void TMainForm::PreviewStage() {
         return;
     }
     StopMusic();
+    // the preview draws the working copies: those still being made first
+    if (!WaitForCopies()) return;
+    if (Project_->PhotoCount() < 1) return ShowMessage(publishtext::EmptyShow, TMessageKind::Information);
     // one preview at a time: the new one shows the show as it is now
     if (StagePreview_) StagePreview_->close();
     StagePreview_ = new TStagePreviewForm(this);

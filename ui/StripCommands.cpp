@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const LoadingPhotos = "Loading photos, please wait...";
-
 // The picture dialog's filter: every kind this machine reads, all of them first, each pattern in lower and
 // upper case, since names on Linux keep their case.
 QString PhotoFilter() {
@@ -96,11 +94,8 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
     Guarded([&] {
         strip::ClearAll(*Project_);
         Project_->EnsureWorkFolder();
-        const auto Count = static_cast<int64_t>(Paths.size());
-        int64_t Added = 0;
         bool LastWasMusic = false;
         QStringList Refused;  // each file that is not added, with its reason
-        TProgressCloser Closer{*this};
         for (const std::string& Path : Paths) {
             const QString Name = QFile::decodeName(QByteArray::fromStdString(Path));
             const QFileInfo Info(Name);
@@ -120,8 +115,7 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
                 continue;
             }
             LastWasMusic = false;
-            ++Added;
-            if (!ShowProgress(LoadingPhotos, static_cast<int>(Added * 100 / Count))) continue;
+            // the slide is there at once; its copy is made on a worker thread and shows when it is done
             const std::string Copy = Project_->NewWorkingCopy(Path);
             const auto& O = Project_->Options();
             if (InsertAt >= 0) {

@@ -10,7 +10,9 @@
 //   never waiting more than 100 ms meanwhile;
 // - "Preview Show" (F9) of 100 photos until its first photo is drawn (target: 0.3 s); moments of a show of
 //   1280 x 720 shown one after another as a drag on the time line shows them (target: under 50 ms a frame);
-//   the window's memory with a project of 1000 photos in the preview, every photo shown once.
+//   the window's memory with a project of 1000 photos in the preview, every photo shown once;
+// - adding 30 photos of 12 megapixels: the time until the window answers again with the working copies made
+//   before the command returns and with them made on worker threads, side by side.
 //   ./dev bench-window
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include "MainForm.h"
 #include "SlideshowPublisher.h"
 #include "VipsPictureTool.h"
+#include "copies/WorkingCopyQueue.h"
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailLoader.h"
 #include "preview/PreviewArtwork.h"
@@ -372,6 +375,60 @@ void BM_PreviewMemory1000Photos(benchmark::State& State) {
     State.counters["every_photo_shown_s"] = Seconds;
 }
 BENCHMARK(BM_PreviewMemory1000Photos)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Adding 30 photos of 12 megapixels from the window: the time from the command until the window handles
+// input again, with the working copies made one after the other before the command returns (the window
+// without its copy queue) and with them made on worker threads; for the latter also the time until every
+// copy is made and the longest the event loop waited meanwhile.
+void BM_Add30Photos12MP(benchmark::State& State) {
+    const auto& All = bench::TwelveMegapixelPhotos();
+    std::vector<std::string> Photos;
+    for (size_t i = 0; i < 30 && i < All.size(); ++i) Photos.push_back(All[i].string());
+    const fs::path Sandbox = bench::BuildFolder() / "bench-data" / "add-30-window";
+    double Synchronous = 0, Answering = 0, AllMade = 0;
+    qint64 Stall = 0;
+    for (auto _ : State) {
+        for (const bool Queued : {false, true}) {
+            fs::remove_all(Sandbox);
+            fs::create_directories(Sandbox / "work");
+            TMainFormEnvironment E;
+            E.ProgramFolder = ProgramFolder() + "../bin/";
+            E.WorkFolder = (Sandbox / "work/").string();
+            E.SettingsFile = (Sandbox / "settings.ini").string();
+            E.PicturesFolder = QString::fromStdString(Sandbox.string());
+            TMainForm Form(E);
+            Form.show();
+            Spin([&] { return Form.WasShown(); });
+            TCopyScheduler* Copies = Form.Project().CopyScheduler();
+            if (!Queued) Form.Project().SetCopyScheduler(nullptr);
+            TStallWatch Watch;
+            QElapsedTimer Clock;
+            Clock.start();
+            // the input the user gives right after the drop, handled once the window turns its loop again
+            qint64 Answered = -1;
+            QTimer::singleShot(0, &Form, [&] { Answered = Clock.elapsed(); });
+            Form.AddFiles(Photos, -1);
+            Spin([&] { return Answered >= 0; });
+            Spin([&] { return Form.Copies().Pending() == 0; });
+            if (Form.Project().PhotoCount() != static_cast<int32_t>(Photos.size()))
+                State.SkipWithError("not every photo was added");
+            if (Queued) {
+                Answering = Answered / 1000.0;
+                AllMade = Clock.elapsed() / 1000.0;
+                Stall = Watch.LongestMs();
+            } else {
+                Synchronous = Answered / 1000.0;
+                Form.Project().SetCopyScheduler(Copies);
+            }
+        }
+        State.SetIterationTime(Answering);
+    }
+    State.counters["synchronous_answers_s"] = Synchronous;  // before: every copy made first
+    State.counters["queued_answers_s"] = Answering;
+    State.counters["queued_all_made_s"] = AllMade;
+    State.counters["queued_longest_stall_ms"] = double(Stall);
+}
+BENCHMARK(BM_Add30Photos12MP)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

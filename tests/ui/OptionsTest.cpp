@@ -358,7 +358,9 @@ TEST_F(OptionsTest, AProjectFileThatCannotBeReadIsReportedAndNoDialogShows) {
 
 // A photo wider than the movie leaves bars of the background colour above and below it.
 struct WorkingCopies : OptionsTest {
+    // once the copies made again are there, as the strip shows them
     QImage Copy(int Index) {
+        EXPECT_TRUE(CopiesMade());
         return QImage(QString::fromStdString(Form->Project().SlideList()[Index]->FileName));
     }
     // Runs the options from the window with a size typed and then the buttons clicked in order.

@@ -287,9 +287,10 @@ TEST_F(StripTest, FilesOfOtherProgramsAddPhotosAndMusicAndNothingElse) {
         << Refused.toStdString();
     EXPECT_FALSE(Refused.contains("a.jpg:") || Refused.contains("tune.mp3"));
     Dialogs.Messages.clear();
-    // a file that claims to be a picture and is not ends the adding with its message
+    // a file that claims to be a picture and is not leaves the strip once its copy fails, named in a message
     Data->setUrls({QUrl::fromLocalFile(Box.Path("broken.jpg"))});
     Drop(Data, {200, 60});
+    EXPECT_TRUE(CopiesMade());
     EXPECT_EQ(Order(), std::vector<std::string>{"a.jpg"});
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(Dialogs.Messages[0].contains("broken.jpg"));
@@ -307,6 +308,7 @@ TEST_F(StripTest, ADamagedDrawingIsAddedAndItsDamageToldInAMessage) {
     Data->setUrls({QUrl::fromLocalFile(Box.Path("cut.emf"))});
     Drop(Data, {200, 60});
     delete Data;
+    EXPECT_TRUE(CopiesMade());
     EXPECT_EQ(Order(), std::vector<std::string>{"cut.emf"});
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_EQ(

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "MainForm.h"
+#include "copies/WorkingCopyQueue.h"
 #include "forms/UserDialogs.h"
 #include "player/MovieScreen.h"
 
@@ -161,10 +162,19 @@ struct TWindowFixture : ::testing::Test {
         EXPECT_TRUE(WaitFor([&] { return Form->WasShown(); }));
         return *Form;
     }
-    // Adds the pictures as the user would, through the Add Photos dialog.
+    // Adds the pictures as the user would, through the Add Photos dialog, and waits until their tiles can
+    // show the working copies.
     void AddPhotos(const QStringList& Files) {
         Dialogs.FileLists.push_back(Files);
         Form->AddPhotosWithDialog();
+        EXPECT_TRUE(CopiesMade());
+    }
+    // Waits until every working copy ordered (adding, rotating, new options, undo) is made.
+    bool CopiesMade() {
+        const bool Made = WaitFor([&] { return Form->Copies().Pending() == 0; });
+        // what the last of them had to tell is told as the loop turns once more
+        QCoreApplication::processEvents();
+        return Made;
     }
 };
 

@@ -46,6 +46,7 @@ struct UndoTest : TWindowFixture {
     // What the user sees of the show: each entry's file, effect, duration, angle and title, whether its
     // working copy is turned (bars left and right of a wide photo), and the music.
     std::vector<std::string> State() {
+        EXPECT_TRUE(CopiesMade());
         std::vector<std::string> S;
         for (const auto& E : Form->Project().SlideList()) {
             std::string Line = FileNameOf(E->OriginalFile) + "|" + FileNameOf(E->FileName) + "|" +

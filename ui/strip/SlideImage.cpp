@@ -86,7 +86,21 @@ bool TSlideImage::ShowsDuration() const {
     return Data_.ShowDuration && Data_.SlideType != TSlideType::stBackgroundMusic;
 }
 
-void TSlideImage::Paint(QPainter& Painter, QPoint Origin, QSize Size, const QImage& Picture) const {
+// A neutral panel where the picture will be, with the photo's name and a small "preparing" mark under it.
+void TSlideImage::PaintPreparing(QPainter& Painter, QRect Area) const {
+    Painter.fillRect(Area, QColor(0xE4, 0xE4, 0xE4));
+    Painter.setPen(QColor(tiles::Gray));
+    Painter.setFont(LabelFont(false));
+    const QRect Name = Area.adjusted(4, 4, -4, -Area.height() / 2);
+    Painter.drawText(Name, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                     QFontMetrics(Painter.font()).elidedText(CaptionText(), Qt::ElideMiddle, Name.width()));
+    Painter.setFont(LabelFont(false, 7));
+    Painter.drawText(Area.adjusted(4, Area.height() / 2 + 2, -4, -4), Qt::AlignHCenter | Qt::AlignTop,
+                     PreparingMark);
+}
+
+void TSlideImage::Paint(QPainter& Painter, QPoint Origin, QSize Size, const QImage& Picture,
+                        bool Preparing) const {
     const TTileLayout L = Layout(Size);
     Painter.save();
     Painter.translate(Origin);
@@ -104,6 +118,7 @@ void TSlideImage::Paint(QPainter& Painter, QPoint Origin, QSize Size, const QIma
         Painter.setRenderHint(QPainter::SmoothPixmapTransform);
         Painter.drawImage(Target, Picture);
     }
+    if (Preparing) PaintPreparing(Painter, L.Picture);
     if (Data_.IsPhoto() && Data_.Motion.Moves) PaintMotionMark(Painter, MotionMarkRect(L.Picture));
 
     const QColor LabelColour(Data_.Selected ? tiles::White : tiles::Gray);

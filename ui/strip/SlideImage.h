@@ -44,12 +44,17 @@ class TSlideImage {
     bool ShowsDuration() const;
 
     // Paints the tile with its top-left corner at Origin. Picture is the entry's picture scaled for the tile,
-    // null while it loads or when there is none.
-    void Paint(QPainter& Painter, QPoint Origin, QSize Size, const QImage& Picture) const;
+    // null while it loads or when there is none. Preparing: the photo's working copy is still being made, so
+    // the tile shows the photo's name and the mark instead.
+    void Paint(QPainter& Painter, QPoint Origin, QSize Size, const QImage& Picture,
+               bool Preparing = false) const;
+    static constexpr const char* PreparingMark = "preparing...";
 
     static QFont LabelFont(bool Bold, int PointSize = 8);
 
   private:
+    void PaintPreparing(QPainter& Painter, QRect Area) const;
+
     const TSlideImageData& Data_;
 };
 

@@ -107,6 +107,10 @@ void TSlideStrip::PausePictures(bool Paused) {
     if (!Paused) viewport()->update();
 }
 
+bool TSlideStrip::Preparing(const TSlideImageData& Entry) const {
+    return Copies_ && Entry.IsPhoto() && Copies_->Awaited(Entry.FileName).has_value();
+}
+
 void TSlideStrip::PictureChanged(const std::string& FileName) {
     Pictures_.Forget(FileName);
     viewport()->update();
@@ -151,7 +155,7 @@ void TSlideStrip::paintEvent(QPaintEvent*) {
     const int Entries = static_cast<int>(List.size());
     const qreal Ratio = devicePixelRatioF();
     const auto PictureOf = [&](const TSlideImageData& E, QSize Tile) {
-        if (PicturesPaused_) return QImage();
+        if (PicturesPaused_ || Preparing(E)) return QImage();
         const QRect Box = TSlideImage::Layout(E.SlideType, Tile).Picture;
         QImage Picture = Pictures_.Picture(E.FileName, (QSizeF(Box.size()) * Ratio).toSize());
         Picture.setDevicePixelRatio(Ratio);
@@ -164,7 +168,8 @@ void TSlideStrip::paintEvent(QPaintEvent*) {
     for (int Index = 2 * FirstK; Index < Entries && Index <= 2 * LastK + 1; ++Index) {
         const TSlideImageData& E = *List[Index];
         const QRect R = EntryRect(Index);
-        TSlideImage(E).Paint(Painter, R.topLeft() - QPoint(Scroll, 0), R.size(), PictureOf(E, R.size()));
+        TSlideImage(E).Paint(Painter, R.topLeft() - QPoint(Scroll, 0), R.size(), PictureOf(E, R.size()),
+                             Preparing(E));
     }
 
     Painter.setPen(QColor(tiles::Gray));

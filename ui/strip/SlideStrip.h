@@ -20,6 +20,8 @@
 
 class QMimeData;
 class TProject;
+class TCopyScheduler;
+struct TSlideImageData;
 
 class TSlideStrip : public QAbstractScrollArea {
     Q_OBJECT
@@ -43,6 +45,9 @@ class TSlideStrip : public QAbstractScrollArea {
     TMusicBeats& Beats() { return Beats_; }
     // What music entry Index shows of its song's place in the show, as of the last Relayout and beats found.
     TSongMarks SongMarks(int Index) const;
+    // Where the photos' working copies are being made: a tile whose copy is awaited shows it is preparing.
+    void SetCopies(const TCopyScheduler* Copies) { Copies_ = Copies; }
+    bool Preparing(const TSlideImageData& Entry) const;
 
     // Where a strip entry or a music entry is on the screen (viewport coordinates).
     QRect EntryOnScreen(int Index) const;
@@ -116,5 +121,6 @@ class TSlideStrip : public QAbstractScrollArea {
     int EdgeDirection_ = 0;
     QByteArray Token_;  // names this strip's tile drags
     bool PicturesPaused_ = false;
+    const TCopyScheduler* Copies_ = nullptr;
     int Current_ = -1;
 };

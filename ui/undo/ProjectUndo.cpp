@@ -123,8 +123,8 @@ void TProjectUndo::Restore(const TProjectState& State) {
                 if (!E.IsPhoto() || Made == Angles.end() || Made->second == E.RotateAngle) continue;
                 const int32_t W = E.PictureWidth > 0 ? E.PictureWidth : Project_.Options().Width;
                 const int32_t H = E.PictureHeigt > 0 ? E.PictureHeigt : Project_.Options().Height;
-                Project_.MakeWorkingCopy(E.OriginalFile, E.FileName, W, H, Project_.Options().ImageQuality,
-                                         E.RotateAngle);
+                Project_.RemakeWorkingCopy(E.OriginalFile, E.FileName, W, H, Project_.Options().ImageQuality,
+                                           E.RotateAngle);
                 Project_.AssignFileName(E, E.FileName);
             }
     } catch (const std::exception& Failure) {

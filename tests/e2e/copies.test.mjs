@@ -1,0 +1,107 @@
+// Thirty pictures of 12 megapixels added to the strip of the desktop window under a real X display: the
+// slides are there at once as tiles that say they are preparing, clicks change the selection and the window
+// repaints while the working copies are still being made, and each tile shows its photo once its copy is made. Checked on screenshots;
+// PICTAVO_E2E_SHOTS=FOLDER keeps them.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { linkSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { XDisplay, eventually, findBlock, findColour, near } from './lib/xdisplay.mjs';
+
+const build = process.env.PICTAVO_BUILD_DIR ?? 'build';
+const bin = path.resolve(process.env.PICTAVO_BIN_DIR ?? path.join(build, 'bin'));
+const pictavo = path.join(bin, 'pictavo');
+const dir = mkdtempSync(path.join(tmpdir(), 'pictavo-copies-'));
+const shots = process.env.PICTAVO_E2E_SHOTS;
+if (shots) mkdirSync(shots, { recursive: true });
+
+const RED = [220, 30, 30];
+const SILVER = [192, 192, 192], MEDGRAY = [164, 160, 160], PREPARING = [228, 228, 228];
+const SCREEN = { width: 1280, height: 1024 };
+const WINDOW = { width: 1270, height: 1000 };
+const LIST = { left: 280, top: 100, right: WINDOW.width - 10, bottom: 680 };
+const STRIP = { left: 0, top: 700, right: WINDOW.width, bottom: WINDOW.height - 30 };
+const PHOTOS = 30;
+const ADD_PHOTOS = [238, 48];  // the tool bar's button
+const STEP = 182;  // from one photo tile to the next
+// the row of the photo tiles' pictures, below the strip's tool bar (whose grey is near the preparing one)
+const TILES = { left: 0, top: 780, right: WINDOW.width, bottom: 900 };
+
+let x;
+const settings = path.join(dir, 'pictavo.ini');
+const shot = (name) => x.screenshot(shots ? path.join(shots, `copies-${name}.png`) : undefined);
+
+before(async () => {
+    for (const sub of ['photos', 'home', 'tmp']) mkdirSync(path.join(dir, sub), { recursive: true });
+    mkdirSync(path.join(dir, 'runtime'), { mode: 0o700 });
+    // one noisy red picture of 4000 x 3000 under thirty names, each decoded and reduced on its own; PNG, which
+    // (unlike JPEG) cannot be decoded at a fraction of its size, so that making the copies takes its time
+    const base = path.join(dir, 'base.png');
+    execFileSync('convert', ['-size', '4000x3000', `xc:rgb(${RED.join(',')})`, '-attenuate', '0.3', '+noise', 'Gaussian', base]);
+    for (let i = 1; i <= PHOTOS; i++) linkSync(base, path.join(dir, 'photos', `p${String(i).padStart(2, '0')}.png`));
+    writeFileSync(settings, `[Main]\r\nMaximized=0\r\nLeft=0\r\nTop=0\r\nWidth=${WINDOW.width}\r\nHeight=${WINDOW.height}\r\n` +
+        `LastDir=${path.join(dir, 'photos')}/\r\n`);
+    x = await XDisplay.start(SCREEN);
+});
+
+after(() => {
+    x?.close();
+    if (!process.env.PICTAVO_KEEP) rmSync(dir, { recursive: true, force: true });
+});
+
+test('thirty large photos added to the strip: the strip answers while their copies are made, then shows them', async () => {
+    const app = x.start(pictavo, [], {
+        PICTAVO_SETTINGS: settings,
+        HOME: path.join(dir, 'home'),
+        XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
+        TMPDIR: path.join(dir, 'tmp'),
+    });
+    await x.waitForWindow('Pictavo - New Slideshow', { child: app });
+    const thumbnails = await eventually(() => {
+        const found = findColour(shot('thumbnails'), RED, { ...LIST, tolerance: 50 });
+        return found && found.count > PHOTOS * 700 ? found : null;  // every one of them
+    }, { what: 'the thumbnails', timeoutMs: 120_000 });
+    const placeholder = findBlock(shot('empty-strip'), SILVER, { width: 100, height: 100, left: 0, top: STRIP.top, right: 400, bottom: STRIP.bottom });
+    assert.ok(placeholder, 'the placeholder tile shows');
+
+    // every photo of the list selected (a click, then Ctrl+A) and added with the tool bar's Add Photos
+    const first = [thumbnails.left + 12, thumbnails.top + 12];
+    x.click(...first);
+    await sleep(300);
+    x.key('ctrl+a');
+    await sleep(300);
+    x.click(...ADD_PHOTOS);
+
+    // the slides are there at once, saying they are preparing
+    const preparing = await eventually(() => {
+        const found = findColour(shot('preparing'), PREPARING, { ...TILES, tolerance: 3 });
+        return found && found.count > 1000 ? found : null;
+    }, { what: 'tiles that are preparing' });
+
+    // while the copies are still being made, a click on the strip's background clears the selection (all the
+    // new photos were selected) and a Ctrl+click selects one tile: the window answers and repaints
+    // the last photo, whose copy is made last
+    const last = preparing.right - 123;
+    const tile = [last + 10, preparing.top + 10];
+    const background = [last - 30, preparing.top + 10];  // above the transition tile before it
+    const greyIn = (s, left) => findColour(s, MEDGRAY, { left: left - 2, top: preparing.top - 2, right: left + 126, bottom: preparing.top + 126, tolerance: 8, step: 1 })?.count ?? 0;
+    x.click(...background);
+    await sleep(300);
+    x.click(...tile, { modifiers: ['ctrl'] });
+    const answered = await eventually(() => {
+        const s = shot('answered-while-preparing');
+        return greyIn(s, last) > 2000 && greyIn(s, last - STEP) < 1000 ? s : null;
+    }, { what: 'the clicked tile alone selected' });
+    assert.ok(near(answered.at(...tile), PREPARING, 3), 'the clicked tile is still preparing when the window has answered');
+
+    // every copy made: the tiles in view show their red photos
+    await eventually(() => {
+        const s = shot('made');
+        const pictures = { left: 0, right: WINDOW.width, top: preparing.top, bottom: preparing.top + 80, tolerance: 3 };
+        return !findColour(s, PREPARING, pictures) && near(s.at(...tile), RED, 60) ? true : null;
+    }, { what: 'the tiles to show their photos', timeoutMs: 120_000 });
+    x.stop(app);
+});

@@ -1,0 +1,100 @@
+// The project with a scheduler for its working copies: adding, rotating and new options order the copies
+// instead of making them, with the names and sizes the synchronous way gives, and an entry whose copy is
+// awaited takes the size ordered rather than that of an older file of the same name.
+#include <tuple>
+
+#include "ProjectFakes.h"
+
+namespace {
+
+using namespace projecttest;
+
+// Keeps the orders; a copy is awaited until the test says it is made.
+struct TRecordingScheduler : TCopyScheduler {
+    std::vector<TCopyOrder> Orders;
+    std::map<std::string, TPictureSize> Waiting;
+    void Order(const TCopyOrder& O) override {
+        Orders.push_back(O);
+        Waiting[O.Target] = {O.Width, O.Height};
+    }
+    std::optional<TPictureSize> Awaited(const std::string& Target) const override {
+        const auto It = Waiting.find(Target);
+        return It == Waiting.end() ? std::nullopt : std::optional(It->second);
+    }
+};
+
+struct CopySchedulerTest : TProjectFixture {
+    TRecordingScheduler Scheduler;
+};
+
+TEST_F(CopySchedulerTest, CopiesAreOrderedWithTheNamesAndSettingsTheyWouldBeMadeWith) {
+    TSettingsFile(SettingsFile).Update([](TIniFile& Ini) {
+        Ini.WriteInteger(settings::Options, "Width", 800);
+        Ini.WriteInteger(settings::Options, "Height", 600);
+        Ini.WriteInteger(settings::Options, "ImageQuality", 70);
+        Ini.WriteInteger(settings::Options, "BackgroundColor", 0x336699);
+    });
+    TProject& P = MakeProject();
+    P.SetCopyScheduler(&Scheduler);
+    // an older file of the first copy's name, of another size, is left from an earlier run
+    std::filesystem::create_directories(Temp / "work");
+    Pictures.Sizes[Temp / "work/image0.jpg"] = {320, 200};
+    WriteFile(Temp / "work/image0.jpg", "old");
+
+    Add("a.jpg");
+    Add("b.jpg");
+    EXPECT_TRUE(Pictures.Calls.empty()) << "nothing is made while adding";
+    EXPECT_EQ(P.ImageCounter(), 2);
+    ASSERT_EQ(Scheduler.Orders.size(), 2u);
+    const TCopyOrder& First = Scheduler.Orders[0];
+    EXPECT_EQ(First.Source, Temp / "a.jpg");
+    EXPECT_EQ(First.Target, Temp / "work/image0.jpg");
+    EXPECT_EQ(std::tie(First.Width, First.Height, First.Quality, First.Angle, First.BackgroundColor),
+              std::make_tuple(800, 600, 70, 0, 0x336699u));
+    EXPECT_TRUE(First.First);
+    EXPECT_EQ(Scheduler.Orders[1].Target, Temp / "work/image1.jpg");
+    EXPECT_EQ(P.Entry(0).FileName, Temp / "work/image0.jpg");
+    EXPECT_EQ(std::tie(P.Entry(0).PictureWidth, P.Entry(0).PictureHeigt), std::make_tuple(800, 600));
+    ExpectStripInvariants(P);
+
+    // turned while awaited: ordered again at the size it keeps, as a photo's first copy still
+    P.Entry(0).Selected = true;
+    P.Entry(2).Selected = false;
+    P.RotateSelected(90);
+    ASSERT_EQ(Scheduler.Orders.size(), 3u);
+    EXPECT_EQ(Scheduler.Orders[2].Target, Temp / "work/image0.jpg");
+    EXPECT_EQ(Scheduler.Orders[2].Angle, 90);
+    EXPECT_FALSE(Scheduler.Orders[2].First) << "the scheduler knows it is still the first";
+    EXPECT_EQ(P.Entry(0).RotateAngle, 90);
+
+    // new options: every copy ordered anew at the new size, which the entries take at once
+    TSettingsFile(SettingsFile).Update([](TIniFile& Ini) {
+        Ini.WriteInteger(settings::Options, "Width", 640);
+    });
+    P.RefreshOptions();
+    P.ReloadPhotos();
+    ASSERT_EQ(Scheduler.Orders.size(), 5u);
+    EXPECT_EQ(std::tie(Scheduler.Orders[3].Width, Scheduler.Orders[3].Angle), std::make_tuple(640, 90));
+    EXPECT_EQ(Scheduler.Orders[4].Target, Temp / "work/image1.jpg");
+    EXPECT_EQ(P.Entry(2).PictureWidth, 640);
+    EXPECT_TRUE(Pictures.Calls.empty());
+
+    // once made, the entry's size is read from its file again
+    Scheduler.Waiting.clear();
+    Pictures.Sizes[Temp / "work/image1.jpg"] = {641, 601};
+    P.AssignFileName(P.Entry(2), P.Entry(2).FileName);
+    EXPECT_EQ(P.Entry(2).PictureWidth, 641);
+}
+
+TEST_F(CopySchedulerTest, AStageSizeNoCopyCanHaveIsRefusedBeforeAnythingIsOrdered) {
+    TProject& P = MakeProject();
+    P.SetCopyScheduler(&Scheduler);
+    Add("a.jpg");
+    P.Entry(0).Selected = true;
+    P.Entry(0).PictureWidth = 9000;
+    EXPECT_THROW(P.RotateSelected(90), ESWFError);
+    EXPECT_EQ(Scheduler.Orders.size(), 1u);
+    EXPECT_EQ(P.Entry(0).RotateAngle, 0);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Working copies made on worker threads while the window goes on: the slides are there at once and their
+// tiles show the copies once made, a file that cannot be read is named and its slide leaves, removing and
+// undoing while copies are made, rotating a photo whose copy is being made, and publishing waiting for them.
+// The copies are made by a picture tool that holds every copy until the test lets it go.
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QUndoStack>
+#include <atomic>
+#include <utility>
+
+#include "UiTestSupport.h"
+#include "VipsPictureTool.h"
+#include "copies/WorkingCopyQueue.h"
+#include "forms/ProgressForm.h"
+#include "strip/SlideStrip.h"
+#include "strip/StripSelection.h"
+#include "undo/ProjectUndo.h"
+
+namespace {
+
+using namespace uitest;
+
+// Each copy waits at the gate before libvips makes it.
+struct TGatedPictureTool : TVipsPictureTool {
+    QSemaphore Gate;
+    std::atomic<int> Entered{0};
+    std::atomic<int> Made{0};
+    void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
+                         int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override {
+        ++Entered;
+        // a test that forgets to open the gate fails instead of hanging
+        Gate.tryAcquire(1, 30000);
+        TVipsPictureTool::MakeWorkingCopy(Source, Target, Width, Height, Quality, Angle, BackgroundColor);
+        ++Made;
+    }
+};
+
+struct CopyQueueTest : TWindowFixture {
+    TGatedPictureTool Tool;
+
+    TMainForm& OpenGated() {
+        Form = std::make_unique<TMainForm>([&] {
+            TMainFormEnvironment E = Environment();
+            E.Pictures = &Tool;
+            return E;
+        }());
+        Form->show();
+        EXPECT_TRUE(WaitFor([&] { return Form->WasShown(); }));
+        return *Form;
+    }
+    QStringList Pictures(int Count, QSize Size = {320, 240}) {
+        QStringList Files;
+        for (int i = 0; i < Count; ++i)
+            Files << Box.Picture(QString("p/%1.jpg").arg(i), QColor::fromHsv(i * 40, 200, 200), Size);
+        return Files;
+    }
+    std::vector<std::string> PhotoCopies() {
+        std::vector<std::string> Copies;
+        for (const auto& E : Form->Project().SlideList())
+            if (E->IsPhoto()) Copies.push_back(E->FileName);
+        return Copies;
+    }
+    // Adds them through the Add Photos dialog and comes back at once, as the window does.
+    void AddPhotos(const QStringList& Files) {
+        Dialogs.FileLists.push_back(Files);
+        Form->AddPhotosWithDialog();
+    }
+    void Click(int Entry) {
+        QTest::mouseClick(Form->Strip()->viewport(), Qt::LeftButton, {},
+                          Form->Strip()->EntryOnScreen(Entry).center());
+    }
+};
+
+TEST_F(CopyQueueTest, SlidesComeAtOnceTheWindowGoesOnAndTilesShowTheCopiesOnceMade) {
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(3));
+    // the command is back while no copy could be made yet
+    EXPECT_EQ(Tool.Made, 0);
+    ASSERT_EQ(F.Project().PhotoCount(), 3);
+    for (const auto& E : F.Project().SlideList())
+        if (E->IsPhoto()) {
+            EXPECT_TRUE(F.Strip()->Preparing(*E)) << E->FileName;
+            EXPECT_EQ(E->PictureWidth, 640) << "the size it is made with";
+            EXPECT_EQ(E->PictureHeigt, 480);
+        }
+    EXPECT_EQ(F.Copies().Pending(), 3);
+
+    // the strip answers meanwhile: a click selects a tile, and the window repaints
+    Click(2);
+    EXPECT_TRUE(F.Project().Entry(2).Selected);
+    EXPECT_FALSE(F.Project().Entry(0).Selected);
+    const QImage Shown = F.Strip()->viewport()->grab().toImage();
+    EXPECT_FALSE(Shown.isNull());
+    EXPECT_EQ(Tool.Made, 0);
+
+    Tool.Gate.release(3);
+    ASSERT_TRUE(CopiesMade());
+    for (const std::string& Copy : PhotoCopies()) {
+        const QImage Made(QString::fromStdString(Copy));
+        EXPECT_EQ(Made.size(), QSize(640, 480)) << Copy;
+    }
+    for (const auto& E : F.Project().SlideList()) EXPECT_FALSE(F.Strip()->Preparing(*E));
+    // the tiles read their copies now
+    const std::string First = PhotoCopies()[0];
+    F.Strip()->Pictures().Picture(First, {100, 75});
+    ASSERT_TRUE(WaitFor([&] { return !F.Strip()->Pictures().Picture(First, {100, 75}).isNull(); }));
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    // one step, as before
+    EXPECT_EQ(F.Undo().Stack().count(), 1);
+    EXPECT_EQ(F.Undo().Stack().undoText(), "Add 3 Photos");
+}
+
+TEST_F(CopyQueueTest, AFileThatCannotBeReadIsNamedAndItsSlideLeavesWithoutAStepOfItsOwn) {
+    TMainForm& F = OpenGated();
+    QStringList Files = Pictures(2);
+    Box.Write("p/broken.jpg", QByteArray("\xFF\xD8\xFF\xE0 this is no picture", 24));
+    Files.insert(1, Box.Path("p/broken.jpg"));
+    AddPhotos(Files);
+    ASSERT_EQ(F.Project().PhotoCount(), 3);
+    Tool.Gate.release(3);
+    ASSERT_TRUE(CopiesMade());
+    ASSERT_TRUE(WaitFor([&] { return !Dialogs.Messages.empty(); }));
+    EXPECT_TRUE(
+        Dialogs.Messages[0].startsWith("These files were not added:\n\n" + Box.Path("p/broken.jpg") + ": "))
+        << Dialogs.Messages[0].toStdString();
+    ASSERT_EQ(F.Project().PhotoCount(), 2);
+    EXPECT_EQ(F.Project().Entry(0).FileCaption, "0.jpg");
+    EXPECT_EQ(F.Project().Entry(2).FileCaption, "1.jpg");
+    EXPECT_EQ(F.Undo().Stack().count(), 1);
+
+    // undo takes the add back; redo brings the photos that could be made, not the broken one
+    F.Undo().Stack().undo();
+    EXPECT_EQ(F.Project().PhotoCount(), 0);
+    F.Undo().Stack().redo();
+    ASSERT_EQ(F.Project().PhotoCount(), 2);
+    EXPECT_EQ(F.Project().Entry(2).FileCaption, "1.jpg");
+    EXPECT_TRUE(F.Project().Entry(3).FileName.empty()) << "the last transition stays empty";
+    EXPECT_EQ(Dialogs.Messages.size(), 1u);
+}
+
+TEST_F(CopyQueueTest, RemovingAndUndoingWhileCopiesAreMadeLeavesEveryPhotoWithItsCopy) {
+    // each way of taking the photos away while their copies are made, then bringing them back
+    const std::vector<std::pair<const char*, std::function<void(TMainForm&)>>> Cases = {
+        {"undo the add", [](TMainForm& F) { F.Undo().Stack().undo(); }},
+        {"remove the slides", [](TMainForm& F) { F.RemoveSelected(); }},
+    };
+    for (const auto& [Name, TakeAway] : Cases) {
+        SCOPED_TRACE(Name);
+        Form.reset();
+        TMainForm& F = OpenGated();
+        AddPhotos(Pictures(2));
+        const std::vector<std::string> Copies = PhotoCopies();
+        TakeAway(F);
+        EXPECT_EQ(F.Project().PhotoCount(), 0);
+        // the copies of photos no longer in the strip are still made: redo may bring them back
+        Tool.Gate.release(2);
+        ASSERT_TRUE(CopiesMade());
+        F.Undo().Stack().canRedo() ? F.Undo().Stack().redo() : F.Undo().Stack().undo();
+        ASSERT_EQ(PhotoCopies(), Copies);
+        for (const auto& E : F.Project().SlideList()) EXPECT_FALSE(F.Strip()->Preparing(*E));
+        for (const std::string& Copy : Copies)
+            EXPECT_EQ(QImage(QString::fromStdString(Copy)).size(), QSize(640, 480)) << Copy;
+        EXPECT_TRUE(Dialogs.Messages.empty());
+    }
+}
+
+TEST_F(CopyQueueTest, RedoWhileTheCopiesAreStillMadeShowsThemPreparingThenMade) {
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    F.Undo().Stack().undo();
+    F.Undo().Stack().redo();
+    ASSERT_EQ(F.Project().PhotoCount(), 2);
+    EXPECT_TRUE(F.Strip()->Preparing(F.Project().Entry(0)));
+    Tool.Gate.release(2);
+    ASSERT_TRUE(CopiesMade());
+    EXPECT_FALSE(F.Strip()->Preparing(F.Project().Entry(0)));
+    EXPECT_EQ(Tool.Made, 2) << "each copy made once";
+}
+
+TEST_F(CopyQueueTest, ARotationOrderedWhileTheFirstCopyIsMadeComesAfterIt) {
+    TMainForm& F = OpenGated();
+    // a red wide picture: turned, it stands between black bars
+    AddPhotos({Box.Picture("wide.jpg", Qt::red, {320, 240})});
+    ASSERT_TRUE(WaitFor([&] { return Tool.Entered == 1; }));
+    F.Project().Entry(0).Selected = true;
+    F.Rotate(90);
+    EXPECT_EQ(F.Project().Entry(0).RotateAngle, 90);
+    EXPECT_EQ(F.Copies().Pending(), 1) << "one copy, ordered twice";
+    Tool.Gate.release(2);
+    ASSERT_TRUE(CopiesMade());
+    EXPECT_EQ(Tool.Made, 2);
+    const QImage Copy(QString::fromStdString(F.Project().Entry(0).FileName));
+    ASSERT_EQ(Copy.size(), QSize(640, 480));
+    // unturned the picture covers (160..480, 120..360), turned (200..440, 80..400)
+    EXPECT_GT(qRed(Copy.pixel(320, 100)), 200) << "the turned picture";
+    EXPECT_LT(qRed(Copy.pixel(180, 240)), 30) << "the bar beside it";
+}
+
+TEST_F(CopyQueueTest, PublishingWaitsForTheCopiesSayingHowFarTheyAreAndCanBeCancelled) {
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    // Cancel while the first copy is made
+    QString Said;
+    QTimer::singleShot(100, &F, [&] {
+        if (TProgressForm* P = F.Progress().Form()) {
+            Said = P->Text();
+            P->findChild<QPushButton*>("progressCancel")->click();
+        }
+    });
+    EXPECT_FALSE(F.WaitForCopies());
+    EXPECT_EQ(Said, "Preparing photos (1 of 2)");
+    EXPECT_EQ(F.Project().PhotoCount(), 2);
+
+    // the first copy is made while the progress shows, then the second
+    QTimer::singleShot(100, &F, [&] { Tool.Gate.release(); });
+    bool Once = false;
+    QObject Scope;
+    QObject::connect(&F.Copies(), &TWorkingCopyQueue::Made, &Scope, [&] {
+        if (std::exchange(Once, true)) return;
+        QTimer::singleShot(0, &F, [&] {
+            WaitFor([&] {
+                const TProgressForm* P = F.Progress().Form();
+                return P && P->Text() == "Preparing photos (2 of 2)";
+            });
+            if (const TProgressForm* P = F.Progress().Form()) Said = P->Text();
+            Tool.Gate.release();
+        });
+    });
+    EXPECT_TRUE(F.WaitForCopies());
+    EXPECT_EQ(Said, "Preparing photos (2 of 2)");
+    EXPECT_EQ(F.Copies().Pending(), 0);
+    EXPECT_EQ(F.Progress().Form(), nullptr);
+}
+
+TEST_F(CopyQueueTest, AProjectSavedWhileCopiesAreMadeIsTheSameAsOnceTheyAreDone) {
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    const std::string While = F.Project().ProjectContent().Text();
+    Tool.Gate.release(2);
+    ASSERT_TRUE(CopiesMade());
+    EXPECT_EQ(F.Project().ProjectContent().Text(), While);
+}
+
+TEST_F(CopyQueueTest, ANewProjectForgetsTheCopiesOfTheOldOne) {
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(3));
+    // as many copies begun as there are workers; the others wait their turn
+    const int Workers = std::min(3, std::max(1, QThread::idealThreadCount()));
+    ASSERT_TRUE(WaitFor([&] { return Tool.Entered == Workers; }));
+    Dialogs.Answers = {TAnswer::No};
+    F.NewProject();
+    EXPECT_EQ(F.Project().PhotoCount(), 0);
+    EXPECT_EQ(F.Copies().Pending(), 0);
+    Tool.Gate.release(3);
+    // the window waits for the copies under way as it closes; those not begun are not made
+    Form.reset();
+    EXPECT_EQ(Tool.Made, Workers);
+    EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
+}  // namespace

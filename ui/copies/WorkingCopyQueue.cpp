@@ -1,0 +1,127 @@
+#include "WorkingCopyQueue.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+TWorkingCopyQueue::TWorkingCopyQueue(TPictureTool& Tool, QObject* Parent) : QObject(Parent), Tool_(Tool) {
+    Pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+TWorkingCopyQueue::~TWorkingCopyQueue() {
+    {
+        const std::lock_guard Lock(Mutex_);
+        ++Epoch_;
+        Jobs_.clear();
+    }
+    // the workers use the tool, which may go right after this
+    Pool_.waitForDone();
+}
+
+void TWorkingCopyQueue::Order(const TCopyOrder& Order) {
+    bool Start = false, New = false;
+    {
+        const std::lock_guard Lock(Mutex_);
+        const auto [It, Inserted] = Jobs_.try_emplace(Order.Target);
+        TJob& Job = It->second;
+        // a copy that was never made stays a first copy, whatever the later order
+        const bool First = Order.First || (!Inserted && Job.Order.First);
+        Job.Order = Order;
+        Job.Order.First = First;
+        Job.Serial = ++LastSerial_;
+        New = Inserted;
+        Start = !Job.Submitted;
+        Job.Submitted = true;
+    }
+    if (New) ++Ordered_;
+    if (Start) Submit(Order.Target);
+    emit Changed();
+}
+
+std::optional<TPictureSize> TWorkingCopyQueue::Awaited(const std::string& Target) const {
+    const std::lock_guard Lock(Mutex_);
+    const auto It = Jobs_.find(Target);
+    if (It == Jobs_.end()) return std::nullopt;
+    return TPictureSize{It->second.Order.Width, It->second.Order.Height};
+}
+
+int TWorkingCopyQueue::Pending() const {
+    const std::lock_guard Lock(Mutex_);
+    return static_cast<int>(Jobs_.size());
+}
+
+void TWorkingCopyQueue::Drop() {
+    {
+        const std::lock_guard Lock(Mutex_);
+        if (Jobs_.empty()) return;
+        ++Epoch_;
+        Jobs_.clear();
+    }
+    Ordered_ = Finished_ = 0;
+    emit Changed();
+}
+
+void TWorkingCopyQueue::Submit(const std::string& Target) {
+    uint64_t Epoch = 0;
+    {
+        const std::lock_guard Lock(Mutex_);
+        Epoch = Epoch_;
+    }
+    // the outcome comes back on this object's thread, and not at all once it is gone
+    QtConcurrent::run(&Pool_, [this, Target, Epoch] {
+        return Run(Target, Epoch);
+    }).then(this, [this](const TOutcome& Outcome) { Finish(Outcome); });
+}
+
+TWorkingCopyQueue::TOutcome TWorkingCopyQueue::Run(const std::string& Target, uint64_t Epoch) {
+    TOutcome Outcome{Target, Epoch, 0, {}, {}};
+    TCopyOrder Order;
+    {
+        // the latest order for the target, read as the work begins
+        const std::lock_guard Lock(Mutex_);
+        const auto It = Jobs_.find(Target);
+        if (Epoch != Epoch_ || It == Jobs_.end()) return Outcome;
+        Order = It->second.Order;
+        Outcome.Serial = It->second.Serial;
+    }
+    try {
+        Tool_.MakeWorkingCopy(Order.Source, Order.Target, Order.Width, Order.Height, Order.Quality,
+                              Order.Angle, Order.BackgroundColor);
+        if (Order.First) Outcome.Damage = Tool_.PictureDamage(Order.Source);
+    } catch (const std::exception& Error) {
+        Outcome.Error = Error.what();
+        if (Outcome.Error.empty()) Outcome.Error = "The picture cannot be read.";
+    }
+    return Outcome;
+}
+
+void TWorkingCopyQueue::Finish(const TOutcome& Outcome) {
+    if (Outcome.Serial == 0) return;  // dropped before it began
+    TCopyOrder Order;
+    bool Again = false;
+    {
+        const std::lock_guard Lock(Mutex_);
+        const auto It = Jobs_.find(Outcome.Target);
+        // dropped while it ran
+        if (Outcome.Epoch != Epoch_ || It == Jobs_.end()) return;
+        if (It->second.Serial != Outcome.Serial) {
+            // ordered anew while it ran: the newer order runs now
+            Again = true;
+            if (Outcome.Error.empty()) It->second.Order.First = false;
+        } else {
+            Order = It->second.Order;
+            Jobs_.erase(It);
+        }
+    }
+    if (Again) return Submit(Outcome.Target);
+    ++Finished_;
+    const QString Target = QString::fromStdString(Outcome.Target);
+    if (!Outcome.Error.empty())
+        emit Failed(Target, QString::fromStdString(Order.Source), QString::fromStdString(Outcome.Error),
+                    Order.First);
+    else
+        emit Made(Target);
+    if (Outcome.Error.empty() && !Outcome.Damage.empty())
+        emit Damaged(QString::fromStdString(DamagedPictureText(Outcome.Damage, Order.Source)));
+    if (Pending() == 0) Ordered_ = Finished_ = 0;
+    emit Changed();
+}
