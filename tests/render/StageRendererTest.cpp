@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <fstream>
 
 using namespace rendertest;
@@ -172,6 +173,41 @@ TEST(ColourOffsets, AddedIntoAKeptPictureAsIntoANewOneWhileNoOneElseHoldsIt) {
         }
         EXPECT_TRUE(Held == WithColourOffsets(Picture, 255, 255, -255));
     }
+}
+
+TEST(ColourOffsets, EachChannelGetsItsOwnOffsetKeptWithin0To255AtEveryWidth) {
+    // Widths around the 4 pixels handled at a time, opaque and translucent.
+    const struct { int R, G, B; } Offsets[] = {{-200, 30, 255}, {40, -90, 0}, {255, -255, 7}};
+    for (const int Width : {1, 3, 4, 5, 37})
+        for (const QImage::Format Format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+            QImage Picture(Width, 3, Format);
+            for (int Y = 0; Y < 3; ++Y)
+                for (int X = 0; X < Width; ++X)
+                    Picture.setPixel(X, Y,
+                                     qRgba(X * 7 + Y * 60, 255 - X * 6, (X * 40 + Y) & 255, 255 - X * 5));
+            for (const auto& O : Offsets) {
+                const QImage Got = WithColourOffsets(Picture, O.R, O.G, O.B).convertToFormat(Format);
+                for (int Y = 0; Y < 3; ++Y)
+                    for (int X = 0; X < Width; ++X) {
+                        const QRgb In = Picture.pixel(X, Y), Out = Got.pixel(X, Y);
+                        const QRgb Want =
+                            qRgba(std::clamp(qRed(In) + O.R, 0, 255), std::clamp(qGreen(In) + O.G, 0, 255),
+                                  std::clamp(qBlue(In) + O.B, 0, 255), qAlpha(In));
+                        if (Format == QImage::Format_RGB32) {
+                            ASSERT_EQ(Out, Want) << Width << " wide, pixel " << X << "," << Y;
+                        } else {
+                            // premultiplied on the way: each channel within a step of its alpha's rounding
+                            ASSERT_EQ(qAlpha(Out), qAlpha(Want));
+                            ASSERT_NEAR(qRed(Out), qRed(Want), 2)
+                                << Width << " wide, pixel " << X << "," << Y;
+                            ASSERT_NEAR(qGreen(Out), qGreen(Want), 2)
+                                << Width << " wide, pixel " << X << "," << Y;
+                            ASSERT_NEAR(qBlue(Out), qBlue(Want), 2)
+                                << Width << " wide, pixel " << X << "," << Y;
+                        }
+                    }
+            }
+        }
 }
 
 TEST(RevealMask, EveryEffectRevealsAsMuchAsItsShareSays) {
