@@ -163,20 +163,12 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
     const QTransform Matrix =
         SlideMatrix({static_cast<double>(Size.width()), static_cast<double>(Size.height())}, P, S.Motion);
     if (!Matrix.isInvertible()) return;
-    Painter.save();
+    // The mask's pieces, each a clip of its own; none without an effect.
+    std::vector<QPainterPath> Pieces;
     if (S.Reveal) {
-        const QPainterPath Mask = RevealMask(*S.Reveal->Effect, S.Reveal->Share, Width_, Height_);
-        if (Mask.isEmpty()) {
-            Painter.restore();
-            return;
-        }
-        // The player smooths the edges of masks as it does those of shapes.
-        Painter.setRenderHint(QPainter::Antialiasing, true);
-        Painter.setClipPath(Mask);
+        Pieces = RevealMaskPieces(*S.Reveal->Effect, S.Reveal->Share, Width_, Height_);
+        if (Pieces.empty()) return;
     }
-    Painter.setTransform(Matrix);
-    Painter.setOpacity(Alpha);
-    Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const int R = Offset(P[spRColor]), G = Offset(P[spGColor]), B = Offset(P[spBColor]);
     std::vector<QImage> Pictures = Artwork_.Pictures(S.Index);
     // Each picture of the slide is drawn with the slide's colour transform, one over another; a picture
@@ -194,10 +186,19 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
     const double Scale = std::sqrt(std::abs(Matrix.determinant()));
     for (size_t I = First; I < Pictures.size(); ++I) {
         const QImage& Picture = PictureFor(Pictures[I], Scale);
-        if (R || G || B)
-            Painter.drawImage(QPointF(0, 0), WithColourOffsets(Picture, R, G, B, Tinted_));
-        else
-            Painter.drawImage(QPointF(0, 0), Picture);
+        const QImage& Drawn = R || G || B ? WithColourOffsets(Picture, R, G, B, Tinted_) : Picture;
+        for (size_t K = 0; K < std::max<size_t>(1, Pieces.size()); ++K) {
+            Painter.save();
+            if (!Pieces.empty()) {
+                // The player smooths the edges of masks as it does those of shapes.
+                Painter.setRenderHint(QPainter::Antialiasing, true);
+                Painter.setClipPath(Pieces[K]);
+            }
+            Painter.setTransform(Matrix);
+            Painter.setOpacity(Alpha);
+            Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            Painter.drawImage(QPointF(0, 0), Drawn);
+            Painter.restore();
+        }
     }
-    Painter.restore();
 }

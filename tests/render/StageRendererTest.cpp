@@ -253,4 +253,36 @@ TEST(RevealMask, EveryEffectRevealsAsMuchAsItsShareSays) {
     EXPECT_EQ(Image.pixelColor(50, 20).value(), 0);
 }
 
+TEST(RevealMask, ItsPiecesCoverWhatTheWholeMaskCoversWithoutOverlapping) {
+    TRevealEffect Slanted, Upright, Zoom;
+    Slanted.Kind = Upright.Kind = TEffectKind::Shutter;
+    Slanted.Count = Upright.Count = 8;
+    Slanted.Angle = 45, Upright.Angle = 90;
+    Zoom.Kind = TEffectKind::Zoom;
+    Zoom.Hole = 1;
+    const struct {
+        const char* Name;
+        const TRevealEffect& Effect;
+        double P;
+        size_t Pieces;
+    } Cases[] = {{"slanted strips", Slanted, 0.4, 8},
+                 {"slanted strips whole", Slanted, 1, 8},
+                 {"nothing yet", Slanted, 0, 0},
+                 {"upright strips", Upright, 0.4, 1},
+                 {"zoom's hole", Zoom, 0.5, 1}};
+    for (const auto& C : Cases) {
+        const std::vector<QPainterPath> Pieces = RevealMaskPieces(C.Effect, C.P, 200, 100);
+        ASSERT_EQ(Pieces.size(), C.Pieces) << C.Name;
+        // Each pixel centre inside the whole mask is inside exactly one piece, and no other is in any.
+        const QPainterPath Whole = RevealMask(C.Effect, C.P, 200, 100);
+        for (int Y = 0; Y < 100; ++Y)
+            for (int X = 0; X < 200; ++X) {
+                const QPointF Centre(X + 0.5, Y + 0.5);
+                int In = 0;
+                for (const QPainterPath& Piece : Pieces) In += Piece.contains(Centre);
+                ASSERT_EQ(In, Whole.contains(Centre) ? 1 : 0) << C.Name << " at " << X << "," << Y;
+            }
+    }
+}
+
 }  // namespace
