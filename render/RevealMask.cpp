@@ -110,3 +110,18 @@ QPainterPath RevealMask(const TRevealEffect& E, double P, double W, double H) {
     }
     return Path;
 }
+
+std::vector<QPainterPath> RevealMaskPieces(const TRevealEffect& E, double P, double W, double H) {
+    QPainterPath Whole = RevealMask(E, P, W, H);
+    if (Whole.isEmpty()) return {};
+    if (E.Kind != TEffectKind::Shutter || std::fmod(E.Angle, 90) == 0) return {std::move(Whole)};
+    // Each strip's own closed polygon.
+    std::vector<QPainterPath> Pieces;
+    for (const QPolygonF& Strip : Whole.toSubpathPolygons()) {
+        QPainterPath Piece;
+        Piece.addPolygon(Strip);
+        Piece.closeSubpath();
+        Pieces.push_back(std::move(Piece));
+    }
+    return Pieces;
+}

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "RevealMask.h"
 
 namespace {
@@ -23,15 +27,30 @@ int Channel(int Value) {
 
 namespace {
 
+// Each channel byte plus its offset, kept within 0..255, alpha as it is: a saturating add of the positive
+// offsets and a saturating subtraction of the negative ones, 16 bytes at a time.
 void AddOffsets(const QImage& From, QImage& To, int Red, int Green, int Blue) {
+    // The bytes of a pixel in memory: blue, green, red, alpha.
+    const int Offsets[4] = {Blue, Green, Red, 0};
+    alignas(16) uint8_t Up[16], Down[16];
+    for (int I = 0; I < 16; ++I) {
+        Up[I] = static_cast<uint8_t>(std::max(0, Offsets[I % 4]));
+        Down[I] = static_cast<uint8_t>(std::max(0, -Offsets[I % 4]));
+    }
+    const qsizetype Bytes = qsizetype{From.width()} * 4;
     for (int Y = 0; Y < From.height(); ++Y) {
-        const auto* In = reinterpret_cast<const QRgb*>(From.constScanLine(Y));
-        auto* Line = reinterpret_cast<QRgb*>(To.scanLine(Y));
-        for (int X = 0; X < From.width(); ++X) {
-            const QRgb C = In[X];
-            Line[X] = qRgba(Channel(qRed(C) + Red), Channel(qGreen(C) + Green), Channel(qBlue(C) + Blue),
-                            qAlpha(C));
+        const uchar* In = From.constScanLine(Y);
+        uchar* Out = To.scanLine(Y);
+        qsizetype X = 0;
+#ifdef __SSE2__
+        const __m128i Add = _mm_load_si128(reinterpret_cast<const __m128i*>(Up)),
+                      Sub = _mm_load_si128(reinterpret_cast<const __m128i*>(Down));
+        for (; X + 16 <= Bytes; X += 16) {
+            const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + X));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + X), _mm_subs_epu8(_mm_adds_epu8(P, Add), Sub));
         }
+#endif
+        for (; X < Bytes; ++X) Out[X] = static_cast<uchar>(Channel(In[X] + Up[X % 16] - Down[X % 16]));
     }
 }
 
@@ -144,20 +163,12 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
     const QTransform Matrix =
         SlideMatrix({static_cast<double>(Size.width()), static_cast<double>(Size.height())}, P, S.Motion);
     if (!Matrix.isInvertible()) return;
-    Painter.save();
+    // The mask's pieces, each a clip of its own; none without an effect.
+    std::vector<QPainterPath> Pieces;
     if (S.Reveal) {
-        const QPainterPath Mask = RevealMask(*S.Reveal->Effect, S.Reveal->Share, Width_, Height_);
-        if (Mask.isEmpty()) {
-            Painter.restore();
-            return;
-        }
-        // The player smooths the edges of masks as it does those of shapes.
-        Painter.setRenderHint(QPainter::Antialiasing, true);
-        Painter.setClipPath(Mask);
+        Pieces = RevealMaskPieces(*S.Reveal->Effect, S.Reveal->Share, Width_, Height_);
+        if (Pieces.empty()) return;
     }
-    Painter.setTransform(Matrix);
-    Painter.setOpacity(Alpha);
-    Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const int R = Offset(P[spRColor]), G = Offset(P[spGColor]), B = Offset(P[spBColor]);
     std::vector<QImage> Pictures = Artwork_.Pictures(S.Index);
     // Each picture of the slide is drawn with the slide's colour transform, one over another; a picture
@@ -175,10 +186,19 @@ void TStageRenderer::DrawSlide(QPainter& Painter, const TSlideState& S) {
     const double Scale = std::sqrt(std::abs(Matrix.determinant()));
     for (size_t I = First; I < Pictures.size(); ++I) {
         const QImage& Picture = PictureFor(Pictures[I], Scale);
-        if (R || G || B)
-            Painter.drawImage(QPointF(0, 0), WithColourOffsets(Picture, R, G, B, Tinted_));
-        else
-            Painter.drawImage(QPointF(0, 0), Picture);
+        const QImage& Drawn = R || G || B ? WithColourOffsets(Picture, R, G, B, Tinted_) : Picture;
+        for (size_t K = 0; K < std::max<size_t>(1, Pieces.size()); ++K) {
+            Painter.save();
+            if (!Pieces.empty()) {
+                // The player smooths the edges of masks as it does those of shapes.
+                Painter.setRenderHint(QPainter::Antialiasing, true);
+                Painter.setClipPath(Pieces[K]);
+            }
+            Painter.setTransform(Matrix);
+            Painter.setOpacity(Alpha);
+            Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            Painter.drawImage(QPointF(0, 0), Drawn);
+            Painter.restore();
+        }
     }
-    Painter.restore();
 }

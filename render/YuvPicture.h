@@ -1,14 +1,13 @@
 // A frame in the video's own colours, and the conversion that makes it: full-range RGB in, BT.709
-// limited-range Y, U and V planes out, U and V at half the size each way (4:2:0), as the video's stream is
-// tagged. The conversion is the costly step between drawing a frame and encoding it: each drawing thread
-// converts its own frames, and a converted frame takes 1.5 bytes a pixel where a drawn one takes 4.
+// limited-range Y, U and V planes out, U and V at half the size each way (4:2:0, each the mean of a 2 x 2
+// block), as the video's stream is tagged. The conversion is the costly step between drawing a frame and
+// encoding it: each drawing thread converts its own frames, and a converted frame takes 1.5 bytes a pixel
+// where a drawn one takes 4.
 #pragma once
 
 #include <QImage>
 #include <cstdint>
 #include <vector>
-
-struct SwsContext;
 
 struct TYuvPicture {
     int Width = 0, Height = 0;
@@ -30,11 +29,8 @@ struct TYuvPicture {
 // One thread's converter of frames of one size.
 class TYuvConverter {
   public:
-    // Raises ESWFError when the conversion cannot be set up.
+    // Raises ESWFError for an empty size.
     TYuvConverter(int Width, int Height);
-    ~TYuvConverter();
-    TYuvConverter(const TYuvConverter&) = delete;
-    TYuvConverter& operator=(const TYuvConverter&) = delete;
 
     // Frame (of the converter's size, any format) into Out's planes, Out made of that size first.
     void Convert(const QImage& Frame, TYuvPicture& Out);
@@ -43,5 +39,4 @@ class TYuvConverter {
 
   private:
     int Width_, Height_;
-    SwsContext* Sws_ = nullptr;
 };

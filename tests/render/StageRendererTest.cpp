@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <fstream>
 
 using namespace rendertest;
@@ -174,6 +175,41 @@ TEST(ColourOffsets, AddedIntoAKeptPictureAsIntoANewOneWhileNoOneElseHoldsIt) {
     }
 }
 
+TEST(ColourOffsets, EachChannelGetsItsOwnOffsetKeptWithin0To255AtEveryWidth) {
+    // Widths around the 4 pixels handled at a time, opaque and translucent.
+    const struct { int R, G, B; } Offsets[] = {{-200, 30, 255}, {40, -90, 0}, {255, -255, 7}};
+    for (const int Width : {1, 3, 4, 5, 37})
+        for (const QImage::Format Format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+            QImage Picture(Width, 3, Format);
+            for (int Y = 0; Y < 3; ++Y)
+                for (int X = 0; X < Width; ++X)
+                    Picture.setPixel(X, Y,
+                                     qRgba(X * 7 + Y * 60, 255 - X * 6, (X * 40 + Y) & 255, 255 - X * 5));
+            for (const auto& O : Offsets) {
+                const QImage Got = WithColourOffsets(Picture, O.R, O.G, O.B).convertToFormat(Format);
+                for (int Y = 0; Y < 3; ++Y)
+                    for (int X = 0; X < Width; ++X) {
+                        const QRgb In = Picture.pixel(X, Y), Out = Got.pixel(X, Y);
+                        const QRgb Want =
+                            qRgba(std::clamp(qRed(In) + O.R, 0, 255), std::clamp(qGreen(In) + O.G, 0, 255),
+                                  std::clamp(qBlue(In) + O.B, 0, 255), qAlpha(In));
+                        if (Format == QImage::Format_RGB32) {
+                            ASSERT_EQ(Out, Want) << Width << " wide, pixel " << X << "," << Y;
+                        } else {
+                            // premultiplied on the way: each channel within a step of its alpha's rounding
+                            ASSERT_EQ(qAlpha(Out), qAlpha(Want));
+                            ASSERT_NEAR(qRed(Out), qRed(Want), 2)
+                                << Width << " wide, pixel " << X << "," << Y;
+                            ASSERT_NEAR(qGreen(Out), qGreen(Want), 2)
+                                << Width << " wide, pixel " << X << "," << Y;
+                            ASSERT_NEAR(qBlue(Out), qBlue(Want), 2)
+                                << Width << " wide, pixel " << X << "," << Y;
+                        }
+                    }
+            }
+        }
+}
+
 TEST(RevealMask, EveryEffectRevealsAsMuchAsItsShareSays) {
     TRevealEffect Mosaic;
     Mosaic.Kind = TEffectKind::Mosaic;
@@ -215,6 +251,38 @@ TEST(RevealMask, EveryEffectRevealsAsMuchAsItsShareSays) {
     P.end();
     EXPECT_GT(Image.pixelColor(150, 20).value(), 127);
     EXPECT_EQ(Image.pixelColor(50, 20).value(), 0);
+}
+
+TEST(RevealMask, ItsPiecesCoverWhatTheWholeMaskCoversWithoutOverlapping) {
+    TRevealEffect Slanted, Upright, Zoom;
+    Slanted.Kind = Upright.Kind = TEffectKind::Shutter;
+    Slanted.Count = Upright.Count = 8;
+    Slanted.Angle = 45, Upright.Angle = 90;
+    Zoom.Kind = TEffectKind::Zoom;
+    Zoom.Hole = 1;
+    const struct {
+        const char* Name;
+        const TRevealEffect& Effect;
+        double P;
+        size_t Pieces;
+    } Cases[] = {{"slanted strips", Slanted, 0.4, 8},
+                 {"slanted strips whole", Slanted, 1, 8},
+                 {"nothing yet", Slanted, 0, 0},
+                 {"upright strips", Upright, 0.4, 1},
+                 {"zoom's hole", Zoom, 0.5, 1}};
+    for (const auto& C : Cases) {
+        const std::vector<QPainterPath> Pieces = RevealMaskPieces(C.Effect, C.P, 200, 100);
+        ASSERT_EQ(Pieces.size(), C.Pieces) << C.Name;
+        // Each pixel centre inside the whole mask is inside exactly one piece, and no other is in any.
+        const QPainterPath Whole = RevealMask(C.Effect, C.P, 200, 100);
+        for (int Y = 0; Y < 100; ++Y)
+            for (int X = 0; X < 200; ++X) {
+                const QPointF Centre(X + 0.5, Y + 0.5);
+                int In = 0;
+                for (const QPainterPath& Piece : Pieces) In += Piece.contains(Centre);
+                ASSERT_EQ(In, Whole.contains(Centre) ? 1 : 0) << C.Name << " at " << X << "," << Y;
+            }
+    }
 }
 
 }  // namespace
