@@ -78,7 +78,8 @@ test('thirty large photos added to the strip: the strip answers while their copi
     // the slides are there at once, saying they are preparing
     const preparing = await eventually(() => {
         const found = findColour(shot('preparing'), PREPARING, { ...TILES, tolerance: 3 });
-        return found && found.count > 1000 ? found : null;
+        // several tiles along the strip: a first paint may show the first tile alone
+        return found && found.count > 1000 && found.right - found.left > 3 * STEP ? found : null;
     }, { what: 'tiles that are preparing' });
 
     // while the copies are still being made, a click on the strip's background clears the selection (all the

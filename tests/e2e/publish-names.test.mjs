@@ -75,7 +75,8 @@ test('each page plays its own movie in Ruffle, with no error logged', async () =
         const { box } = await waitForPlayer(page);
         assert.deepEqual([Math.round(box.width), Math.round(box.height)], [W, H], pageFile);
 
-        // The photo shows once the movie runs.
+        // The photo shows once the movie runs: the page's start picture, the same photo, is gone by then.
+        await page.waitForFunction(() => !document.getElementById('pictavo-start'), null, { timeout: 30_000 });
         let seen;
         for (const deadline = Date.now() + 20_000; Date.now() < deadline;) {
             const png = decodePng(await page.screenshot({ clip: { x: box.x + W / 2, y: box.y + H / 2, width: 1, height: 1 } }));
