@@ -39,6 +39,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A window whose work folder, settings and pictures are all in Sandbox.
+TMainFormEnvironment SandboxEnvironment(const fs::path& Sandbox) {
+    TMainFormEnvironment E;
+    E.ProgramFolder = ProgramFolder() + "../bin/";
+    E.WorkFolder = (Sandbox / "work/").string();
+    E.SettingsFile = (Sandbox / "settings.ini").string();
+    E.PicturesFolder = QString::fromStdString(Sandbox.string());
+    return E;
+}
+
 // Records the longest gap between two turns of the event loop.
 class TStallWatch {
   public:
@@ -173,11 +183,7 @@ void BM_Open1000PhotoProject(benchmark::State& State) {
         fs::remove_all(Sandbox);
         fs::create_directories(Sandbox / "work");
         bench::ResetPeakMemory();
-        TMainFormEnvironment E;
-        E.ProgramFolder = ProgramFolder() + "../bin/";
-        E.WorkFolder = (Sandbox / "work/").string();
-        E.SettingsFile = (Sandbox / "settings.ini").string();
-        E.PicturesFolder = QString::fromStdString(Sandbox.string());
+        const TMainFormEnvironment E = SandboxEnvironment(Sandbox);
         TMainForm Form(E);
         Form.show();
         Spin([&] { return Form.WasShown(); });
@@ -209,11 +215,7 @@ void BM_Publish100PhotosFromTheWindow(benchmark::State& State) {
     double Window = 1e9, CommandLine = 1e9;
     qint64 Stall = 0;
     for (auto _ : State) {
-        TMainFormEnvironment E;
-        E.ProgramFolder = ProgramFolder() + "../bin/";
-        E.WorkFolder = (Dir / "work/").string();
-        E.SettingsFile = (Dir / "settings.ini").string();
-        E.PicturesFolder = QString::fromStdString(Dir.string());
+        const TMainFormEnvironment E = SandboxEnvironment(Dir);
         TMainForm Form(E);
         Form.show();
         Spin([&] { return Form.WasShown(); });
@@ -264,11 +266,7 @@ struct TOpenWindow {
     explicit TOpenWindow(const fs::path& File, const fs::path& Sandbox) {
         fs::remove_all(Sandbox);
         fs::create_directories(Sandbox / "work");
-        TMainFormEnvironment E;
-        E.ProgramFolder = ProgramFolder() + "../bin/";
-        E.WorkFolder = (Sandbox / "work/").string();
-        E.SettingsFile = (Sandbox / "settings.ini").string();
-        E.PicturesFolder = QString::fromStdString(Sandbox.string());
+        const TMainFormEnvironment E = SandboxEnvironment(Sandbox);
         Form = std::make_unique<TMainForm>(E);
         Form->show();
         Spin([&] { return Form->WasShown(); });
@@ -391,11 +389,7 @@ void BM_Add30Photos12MP(benchmark::State& State) {
         for (const bool Queued : {false, true}) {
             fs::remove_all(Sandbox);
             fs::create_directories(Sandbox / "work");
-            TMainFormEnvironment E;
-            E.ProgramFolder = ProgramFolder() + "../bin/";
-            E.WorkFolder = (Sandbox / "work/").string();
-            E.SettingsFile = (Sandbox / "settings.ini").string();
-            E.PicturesFolder = QString::fromStdString(Sandbox.string());
+            const TMainFormEnvironment E = SandboxEnvironment(Sandbox);
             TMainForm Form(E);
             Form.show();
             Spin([&] { return Form.WasShown(); });
