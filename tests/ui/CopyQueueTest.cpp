@@ -261,3 +261,45 @@ TEST_F(CopyQueueTest, ANewProjectForgetsTheCopiesOfTheOldOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fails every copy at once, as a file that only claims to be a picture does.
+struct TFailingPictureTool : TVipsPictureTool {
+    void MakeWorkingCopy(const std::string&, const std::string&, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t) override {
+        throw std::runtime_error("not a picture");
+    }
+};
+
+}  // namespace
+
+// The window adds a photo's slide right after ordering its copy: a copy that fails before the order
+// returns must still be told later, on the loop, or the slide stays in the strip for good.
+TEST(WorkingCopyQueueTest, ACopyIsNeverToldWhileItIsBeingOrdered) {
+    TFailingPictureTool Tool;
+    TWorkingCopyQueue Queue(Tool);
+    bool Ordering = false;
+    int Failed = 0, ToldWhileOrdering = 0;
+    QObject::connect(&Queue, &TWorkingCopyQueue::Failed, [&] {
+        ++Failed;
+        if (Ordering) ++ToldWhileOrdering;
+    });
+    const int Copies = 300;
+    for (int i = 0; i < Copies; ++i) {
+        TCopyOrder Order;
+        Order.Source = "broken" + std::to_string(i) + ".jpg";
+        Order.Target = "image" + std::to_string(i) + ".jpg";
+        Order.Width = 64;
+        Order.Height = 48;
+        Order.First = true;
+        Ordering = true;
+        // the worker may well be done before the order returns
+        Queue.Order(Order);
+        Ordering = false;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Queue.Pending() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Failed, Copies);
+    EXPECT_EQ(ToldWhileOrdering, 0);
+}

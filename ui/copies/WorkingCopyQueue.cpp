@@ -1,7 +1,6 @@
 #include "WorkingCopyQueue.h"
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 TWorkingCopyQueue::TWorkingCopyQueue(TPictureTool& Tool, QObject* Parent) : QObject(Parent), Tool_(Tool) {
     Pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -66,10 +65,15 @@ void TWorkingCopyQueue::Submit(const std::string& Target) {
         const std::lock_guard Lock(Mutex_);
         Epoch = Epoch_;
     }
-    // the outcome comes back on this object's thread, and not at all once it is gone
-    QtConcurrent::run(&Pool_, [this, Target, Epoch] {
-        return Run(Target, Epoch);
-    }).then(this, [this](const TOutcome& Outcome) { Finish(Outcome); });
+    // The outcome comes back on this object's thread, always through its event loop: a copy that fails at
+    // once is then never told inside Order, before the caller has put its slide in the list. (A future's
+    // continuation would run right away if the work were done before it was attached.) The destructor
+    // waits for the workers, so the posted call never outlives this object.
+    Pool_.start([this, Target, Epoch] {
+        const TOutcome Outcome = Run(Target, Epoch);
+        QMetaObject::invokeMethod(
+            this, [this, Outcome] { Finish(Outcome); }, Qt::QueuedConnection);
+    });
 }
 
 TWorkingCopyQueue::TOutcome TWorkingCopyQueue::Run(const std::string& Target, uint64_t Epoch) {
