@@ -1,14 +1,19 @@
-// SWF ADPCM encoding of three minutes of 44.1 kHz stereo (as a multiple of real time) and MP3 parsing of a
-// 10 MB file (bytes per second), in memory and through the sound reader from the file on disk.
+// SWF ADPCM encoding of three minutes of 44.1 kHz stereo (as a multiple of real time), MP3 parsing of a
+// 10 MB file (bytes per second), in memory and through the sound reader from the file on disk, and the
+// music list's length of a song.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "ADPCM.h"
+#include "BenchSupport.h"
 #include "MPEGAudio.h"
+#include "MovieMusic.h"
 #include "WaveReader.h"
 
 namespace {
@@ -78,3 +83,33 @@ void BM_MP3ReadFile10MB(benchmark::State& State) {
 BENCHMARK(BM_MP3ReadFile10MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The music list's length of a four-minute song as the window measures it when the song is added: every
+// frame decoded and counted (arg 0, as before) or the header's length confirmed by the song's last second
+// (arg 1). Files made by ffmpeg in the build's bench-data folder.
+const std::filesystem::path& FourMinuteSong(const std::string& Extension) {
+    static std::map<std::string, std::filesystem::path> Songs;
+    auto& Song = Songs[Extension];
+    if (Song.empty()) {
+        Song = bench::BuildFolder() / "bench-data" / ("song-4min." + Extension);
+        std::filesystem::create_directories(Song.parent_path());
+        if (!std::filesystem::exists(Song))
+            bench::Run("ffmpeg -v error -y -f lavfi -i 'sine=frequency=440:duration=240' -ac 2 -ar 44100 " +
+                       bench::Quoted(Song));
+    }
+    return Song;
+}
+
+void BM_MusicListLength(benchmark::State& State, const std::string& Extension) {
+    const std::string Song = FourMinuteSong(Extension).string();
+    const bool Listed = State.range(0) == 1;
+    double Seconds = 0;
+    for (auto _ : State) Seconds = Listed ? ListedMusicSeconds(Song) : MusicSeconds(Song);
+    State.counters["song_s"] = Seconds;
+}
+BENCHMARK_CAPTURE(BM_MusicListLength, flac, std::string("flac"))
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MusicListLength, ogg, std::string("ogg"))->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MusicListLength, m4a, std::string("m4a"))->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

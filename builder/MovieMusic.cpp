@@ -26,6 +26,14 @@ bool KeptAsItIs(const TWaveReader& Reader) {
     return !Reader.IsEmpty() && IsMovieSoundRate(Reader.Format.SamplesPerSec);
 }
 
+double CountedSeconds(TMusicDecoder& Decoder, std::string* Problem) {
+    int64_t Frames = 0;
+    for (int Got; (Got = Decoder.Read(nullptr, BlockFrames)) > 0;) Frames += Got;
+    if (Frames > 0) return double(Frames) / Decoder.SourceRate();
+    if (Problem) *Problem = "no sound that can be decoded";
+    return 0;
+}
+
 }  // namespace
 
 TDecodedPCM DecodeMovieMusic(const std::string& FileName) {
@@ -74,7 +82,9 @@ std::shared_ptr<const TWaveReader> ReadMovieMusic(const std::string& FileName, s
     return Own;
 }
 
-double MusicSeconds(const std::string& FileName, std::string* Problem) {
+namespace {
+
+double MeasuredSeconds(const std::string& FileName, std::string* Problem, bool HeaderWillDo) {
     if (Problem) Problem->clear();
     {
         const TWaveReader Own(FileName);
@@ -87,12 +97,26 @@ double MusicSeconds(const std::string& FileName, std::string* Problem) {
         // Counted at the file's own rate, mixed down to one channel: only the length is wanted.
         TMusicDecoder Decoder(FileName);
         Decoder.Start(Decoder.SourceRate(), 1);
-        int64_t Frames = 0;
-        for (int Got; (Got = Decoder.Read(nullptr, BlockFrames)) > 0;) Frames += Got;
-        if (Frames > 0) return double(Frames) / Decoder.SourceRate();
-        if (Problem) *Problem = "no sound that can be decoded";
+        if (HeaderWillDo) {
+            if (const std::optional<double> Seconds = Decoder.ConfirmedSeconds()) return *Seconds;
+            // a cut or odd file: counted from its start after all
+            TMusicDecoder Again(FileName);
+            Again.Start(Again.SourceRate(), 1);
+            return CountedSeconds(Again, Problem);
+        }
+        return CountedSeconds(Decoder, Problem);
     } catch (const ESWFError& E) {
         if (Problem) *Problem = ReasonOf(E, FileName);
     }
     return 0;
+}
+
+}  // namespace
+
+double MusicSeconds(const std::string& FileName, std::string* Problem) {
+    return MeasuredSeconds(FileName, Problem, false);
+}
+
+double ListedMusicSeconds(const std::string& FileName, std::string* Problem) {
+    return MeasuredSeconds(FileName, Problem, true);
 }

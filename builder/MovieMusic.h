@@ -25,3 +25,7 @@ TDecodedPCM DecodeMovieMusic(const std::string& FileName);
 
 // How long the music plays, in seconds; 0, with the reason in Problem, when it gives no sound.
 double MusicSeconds(const std::string& FileName, std::string* Problem = nullptr);
+// The same for the music list, where a window waits for it: the length the file's header gives where the
+// file's last second confirms it, without decoding the rest (the count above where it does not). Equal to
+// MusicSeconds on whole files, to a codec frame.
+double ListedMusicSeconds(const std::string& FileName, std::string* Problem = nullptr);

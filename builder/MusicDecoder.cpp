@@ -1,6 +1,7 @@
 #include "MusicDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -173,4 +174,48 @@ bool TMusicDecoder::Skip(int64_t Frames) {
         Frames -= Got;
     }
     return true;
+}
+
+std::optional<double> TMusicDecoder::ConfirmedSeconds() {
+    TState& S = *S_;
+    const AVStream* Stream = S.Format->streams[S.Stream];
+    const double Unit = av_q2d(Stream->time_base);
+    if (!(Unit > 0)) return std::nullopt;
+    const int64_t Start = Stream->start_time != AV_NOPTS_VALUE ? Stream->start_time : 0;
+    double Declared = -1;
+    if (Stream->duration != AV_NOPTS_VALUE && Stream->duration > 0)
+        Declared = double(Stream->duration) * Unit;
+    else if (S.Format->duration != AV_NOPTS_VALUE && S.Format->duration > 0)
+        Declared = double(S.Format->duration) / AV_TIME_BASE;
+    if (!(Declared > 0) || Declared > 1e7) return std::nullopt;
+    if (!S.Packet) S.Packet = av_packet_alloc();
+    if (!S.Frame) S.Frame = av_frame_alloc();
+    if (!S.Packet || !S.Frame) S.Fail("out of memory");
+    // the last two seconds: longer than any codec's frame, short to decode
+    const auto Near = Start + static_cast<int64_t>(std::max(0.0, Declared - 2) / Unit);
+    if (av_seek_frame(S.Format, S.Stream, Near, AVSEEK_FLAG_BACKWARD) < 0) return std::nullopt;
+    avcodec_flush_buffers(S.Codec);
+    S.Pending.clear();
+    S.PendingAt = 0;
+    S.InputOver = true;  // Read would go on from the seek
+    double End = -1;
+    const auto Take = [&] {
+        while (avcodec_receive_frame(S.Codec, S.Frame) == 0) {
+            const int64_t At = S.Frame->best_effort_timestamp;
+            if (At != AV_NOPTS_VALUE)
+                End = std::max(
+                    End, double(At - Start) * Unit + double(S.Frame->nb_samples) / S.Codec->sample_rate);
+            av_frame_unref(S.Frame);
+        }
+    };
+    while (av_read_frame(S.Format, S.Packet) >= 0) {
+        if (S.Packet->stream_index == S.Stream && avcodec_send_packet(S.Codec, S.Packet) >= 0) Take();
+        av_packet_unref(S.Packet);
+    }
+    avcodec_send_packet(S.Codec, nullptr);
+    Take();
+    // the decoder may drop a codec's priming or padding at either end: a frame's worth either way
+    constexpr double Slack = 0.1;
+    if (!(End > 0) || std::abs(End - Declared) > Slack) return std::nullopt;
+    return End;
 }

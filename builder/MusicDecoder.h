@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TMusicDecoder {
@@ -31,6 +32,12 @@ class TMusicDecoder {
     int Read(float* Out, int Frames);
     // Passes over Frames frames; false when the file ends first.
     bool Skip(int64_t Frames);
+
+    // How long the sound lasts, in seconds, as the file's header says and its last second confirms (decoded
+    // after a seek near the end); nothing when the file declares no length, cannot seek, or its end is not
+    // where the header says (a cut file). A few decoded frames instead of the whole file. The decoder reads
+    // nothing more afterwards.
+    std::optional<double> ConfirmedSeconds();
 
   private:
     bool Refill();

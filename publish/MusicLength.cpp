@@ -8,7 +8,7 @@
 std::string MusicLengthText(const std::string& FileName, std::string* Problem) {
     double Seconds = 0;
     try {
-        Seconds = MusicSeconds(FileName, Problem);
+        Seconds = ListedMusicSeconds(FileName, Problem);
     } catch (const std::exception& E) {
         if (Problem) *Problem = E.what();
         Seconds = 0;

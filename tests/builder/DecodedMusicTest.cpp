@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "FlashMovie.h"
 #include "FlashSound.h"
 #include "MovieMusic.h"
+#include "MusicDecoder.h"
 #include "MusicFiles.h"
 #include "SWFReader.h"
 #include "SWFTags.h"
@@ -150,3 +152,44 @@ TEST(MovieMusicTest, MusicFileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every frame decoded and counted, as the length was always measured.
+double CountedSeconds(const std::string& File) {
+    TMusicDecoder Decoder(File);
+    Decoder.Start(Decoder.SourceRate(), 1);
+    int64_t Frames = 0;
+    for (int Got; (Got = Decoder.Read(nullptr, 8192)) > 0;) Frames += Got;
+    return double(Frames) / Decoder.SourceRate();
+}
+
+}  // namespace
+
+// The music list's length comes from the header and the file's last second, and is the counted one.
+TEST_P(DecodedMusicTest, TheListedLengthIsTheCountedOne) {
+    const std::string File = GetParam().File();
+    TMusicDecoder Decoder(File);
+    Decoder.Start(Decoder.SourceRate(), 1);
+    const std::optional<double> Confirmed = Decoder.ConfirmedSeconds();
+    ASSERT_TRUE(Confirmed.has_value());
+    EXPECT_NEAR(*Confirmed, CountedSeconds(File), 0.001);
+    EXPECT_NEAR(ListedMusicSeconds(File), MusicSeconds(File), 0.001);
+}
+
+// A file cut short (a download that stopped) still declares its whole length: its end tells otherwise, and
+// it is counted.
+TEST(MovieMusicTest, ACutFileIsListedWithTheLengthItHas) {
+    auto& F = TSoundFixtures::Get();
+    const std::string Whole =
+        F.Make("whole.flac", "sox -n -r 44100 -c 2 -b 16 {out} synth 20 sine 440 gain -3");
+    const std::string Cut =
+        F.Make("cut.flac", "head -c " + std::to_string(std::filesystem::file_size(Whole) / 2) + " '" + Whole +
+                               "' > {out}");
+    TMusicDecoder Decoder(Cut);
+    Decoder.Start(Decoder.SourceRate(), 1);
+    EXPECT_FALSE(Decoder.ConfirmedSeconds().has_value());
+    const double Counted = CountedSeconds(Cut);
+    EXPECT_LT(Counted, 15);
+    EXPECT_NEAR(ListedMusicSeconds(Cut), Counted, 0.001);
+}
