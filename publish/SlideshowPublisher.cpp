@@ -100,7 +100,8 @@ void TSlideshowPublisher::ReadOptions() {
     O.ExtFile = M.ExtFile;
     O.PreloaderName = M.PreloaderName;
     O.WebPlayer = ReadWebPlayer(TIniFile(Environment_.SettingsFile));
-    O.MusicCrossfade = ReadMusicCrossfade(Ini);
+    // the window's own value, where it has one: a new project crossfades before its file says so
+    if (!O.MusicCrossfade) O.MusicCrossfade = ReadMusicCrossfade(Ini);
 }
 
 void TSlideshowPublisher::CheckOutput() const {

@@ -63,7 +63,8 @@ struct TSlideshowOptions {
     int32_t VideoWidth = 0;
     int32_t VideoHeight = 0;
     int32_t VideoFrameRate = 0;
-    // [Options] "MusicCrossfade" (ms): the songs crossfade; without it they follow end to end as before.
+    // [Options] "MusicCrossfade" (ms): the songs crossfade; without it they follow end to end as before. Set
+    // before the options are read, it stands for the file's value.
     std::optional<int32_t> MusicCrossfade;
 };
 

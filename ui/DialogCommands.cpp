@@ -192,6 +192,8 @@ void TMainForm::PublishNow() {
     }
     TSlideshowOptions Options;
     Options.ProjectFile = Project_->ProjectFile();
+    // as the music line shows the songs placed
+    Options.MusicCrossfade = Project_->MusicCrossfade();
     Options.PublishType = static_cast<uint8_t>(Type);
     Options.Title = Tab.Title().toStdString();
     Options.OutputFolder = QFile::encodeName(Folder).toStdString();

@@ -45,6 +45,7 @@ void TMainForm::PreviewShow() {
     Environment.SettingsFile = Environment_.SettingsFile;
     Composer_ = new TShowComposer(Project_->SlideList(), Project_->MusicList(), Project_->ProjectFile(),
                                   std::move(Environment), this);
+    Composer_->SetMusicCrossfade(Project_->MusicCrossfade());
     connect(Composer_, &TShowComposer::Progress, this, [this](const QString& Text, int Percent) {
         if (!Composer_) return;
         if (!Progress_.Show(Text, Percent) && Composer_) Composer_->Cancel();

@@ -146,6 +146,7 @@ TEST_F(PublishShow, SongsOverlapByTheCrossfadeOnlyWhenTheProjectSetsIt) {
         const char* Setting;
         const char* Sound0;
         const char* Sound1;
+        std::optional<int32_t> Window = std::nullopt;  // the window's own value (a new project's)
     };
     const TCase Cases[] = {
         {"", R"(<Sound0><Action start="0" duration="5000"/></Sound0>)",
@@ -155,6 +156,8 @@ TEST_F(PublishShow, SongsOverlapByTheCrossfadeOnlyWhenTheProjectSetsIt) {
          R"(<Sound1><Action start="3400" duration="4000" fadein="2000"/></Sound1>)"},
         {"MusicCrossfade=0\r\n", R"(<Sound0><Action start="0" duration="5400"/></Sound0>)",
          R"(<Sound1><Action start="5400" duration="4000"/></Sound1>)"},
+        {"", R"(<Sound0><Action start="0" duration="5400" fadein="2000" fadeout="2000"/></Sound0>)",
+         R"(<Sound1><Action start="3400" duration="4000" fadein="2000"/></Sound1>)", 2000},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Setting);
@@ -163,7 +166,9 @@ TEST_F(PublishShow, SongsOverlapByTheCrossfadeOnlyWhenTheProjectSetsIt) {
         Music.clear();
         AddMusic("00:05         first.wav", First);
         AddMusic("00:04         second.wav", Second);
-        TSlideshowPublisher P = Publisher();
+        TSlideshowOptions O = Options(ptFlashAndHtml);
+        O.MusicCrossfade = C.Window;
+        TSlideshowPublisher P(Slides, Music, O, Environment);
         P.ReadOptions();
         const auto Engine = P.BuildShow();
         ASSERT_EQ(Engine->Sounds.size(), 2u);

@@ -63,6 +63,7 @@ void TShowComposer::Compose() {
         TSlideshowOptions Options;
         Options.ProjectFile = ProjectFile_;
         Options.PublishType = ptFlashOnly;
+        Options.MusicCrossfade = Crossfade_;
         TSlideshowPublisher Publisher(SlideList_, MusicList_, Options, Environment_, Report);
         Publisher.ReadOptions();
         std::unique_ptr<TSlideShowEngine> Engine = Publisher.BuildShow();

@@ -23,6 +23,8 @@ class TShowComposer : public QObject {
 
     // Starts on a worker thread; false, with Error() saying why, when no temporary folder can be made.
     bool Start();
+    // The songs crossfade so, whatever the options' file says (a new project's own value).
+    void SetMusicCrossfade(std::optional<int32_t> Crossfade) { Crossfade_ = Crossfade; }
     void Cancel() { Cancel_->store(true); }
 
     bool Done() const { return Done_; }
@@ -44,6 +46,7 @@ class TShowComposer : public QObject {
     const TEntryList& SlideList_;
     const TEntryList& MusicList_;
     std::string ProjectFile_;
+    std::optional<int32_t> Crossfade_;
     TPublishEnvironment Environment_;
     std::unique_ptr<QTemporaryDir> Folder_;
     QString MovieFile_;
