@@ -241,6 +241,8 @@ TEST_F(MusicPreview, TheShowPreviewPlaysTheSongOfTheMomentShown) {
     AddPhotos({Box.Picture("p/a.jpg", Qt::red), Box.Picture("p/b.jpg", Qt::green)});
     const QString One = Tone("one.wav", 2), Two = Tone("two.wav", 3);
     AddMusic({One, Two});
+    // end to end: a new project would crossfade them
+    Form->Project().SaveMusicCrossfade(0);
     Form->Command("mniPreviewShow")->trigger();
     ASSERT_NE(Form->StagePreview(), nullptr);
     TStagePreview& Preview = *Form->StagePreview()->Preview();
@@ -259,6 +261,31 @@ TEST_F(MusicPreview, TheShowPreviewPlaysTheSongOfTheMomentShown) {
     Preview.Seek(1000);
     EXPECT_EQ(Preview.Music()->Playing(), One);
     ASSERT_TRUE(WaitFor([&] { return Preview.Music()->Position() > 1050; }));
+    EXPECT_TRUE(Preview.Music()->Problem().isEmpty()) << Preview.Music()->Problem().toStdString();
+    Form->StagePreview()->close();
+}
+
+// With a crossfade the preview sounds both songs through it, as the movie and the video do.
+TEST_F(MusicPreview, TheShowPreviewSoundsCrossfadingSongsTogether) {
+    Open();
+    AddPhotos({Box.Picture("p/a.jpg", Qt::red), Box.Picture("p/b.jpg", Qt::green)});
+    const QString One = Tone("one.wav", 3), Two = Tone("two.wav", 3);
+    AddMusic({One, Two});
+    Form->Project().SaveMusicCrossfade(1);
+    Form->Command("mniPreviewShow")->trigger();
+    ASSERT_NE(Form->StagePreview(), nullptr);
+    TStagePreview& Preview = *Form->StagePreview()->Preview();
+    ASSERT_TRUE(WaitFor([&] { return Preview.Show() != nullptr; }));
+    // one plays from 0 to 3 s, two from 2 to 5 s
+    Preview.Seek(2300);
+    Preview.Play();
+    ASSERT_NE(Preview.Music(), nullptr);
+    EXPECT_EQ(Preview.Music()->Playing(), Two);
+    EXPECT_TRUE(WaitFor([&] { return Preview.Music()->Voices() == 2; }));
+    // past the crossfade only the second sounds
+    Preview.Seek(3500);
+    EXPECT_TRUE(WaitFor([&] { return Preview.Music()->Voices() == 1; }));
+    EXPECT_EQ(Preview.Music()->Playing(), Two);
     EXPECT_TRUE(Preview.Music()->Problem().isEmpty()) << Preview.Music()->Problem().toStdString();
     Form->StagePreview()->close();
 }

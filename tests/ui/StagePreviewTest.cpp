@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 #include "StageRenderer.h"
 #include "UiTestSupport.h"
 #include "audio/MusicBeats.h"
@@ -60,6 +62,33 @@ TEST(PreviewMusicCues, TheSongAndItsPlaceAtEachMoment) {
     const std::pair<double, TPreviewMusic::TCue> Cases[] = {
         {0, {0, 0}}, {2999.5, {0, 2999}}, {3000, {1, 0}}, {4500, {1, 1500}}, {5000, {-1, 0}}, {-1, {-1, 0}}};
     for (const auto& [T, Cue] : Cases) EXPECT_EQ(TPreviewMusic::CueAt(Plays, T), Cue) << T;
+}
+
+// Two songs crossfading over 1 s: both sound through it, the first fading out as the second fades in, with
+// the video mix's equal-power curves.
+TEST(PreviewMusicCues, CrossfadingSongsSoundTogetherAtTheirGains) {
+    const std::vector<TSoundPlay> Plays{{0, 0, 3000, 0, 1000}, {1, 2000, 2000, 1000, 0}};
+    struct TCase {
+        double T;
+        std::vector<std::pair<TPreviewMusic::TCue, double>> Voices;
+    };
+    const double Half = std::sin(M_PI / 4);
+    const TCase Cases[] = {{1000, {{{0, 1000}, 1}}},
+                           {2000, {{{0, 2000}, 1}, {{1, 0}, 0}}},
+                           {2500, {{{0, 2500}, Half}, {{1, 500}, Half}}},
+                           {3000, {{{1, 1000}, 1}}},
+                           {4000, {}}};
+    for (const TCase& C : Cases) {
+        const auto Voices = TPreviewMusic::VoicesAt(Plays, C.T);
+        ASSERT_EQ(Voices.size(), C.Voices.size()) << C.T;
+        for (size_t i = 0; i < Voices.size(); ++i) {
+            EXPECT_EQ(Voices[i].Cue, C.Voices[i].first) << C.T;
+            EXPECT_NEAR(Voices[i].Gain, C.Voices[i].second, 1e-9) << C.T;
+        }
+        // the later song is the one the preview names
+        EXPECT_EQ(TPreviewMusic::CueAt(Plays, C.T),
+                  C.Voices.empty() ? TPreviewMusic::TCue{} : C.Voices.back().first);
+    }
 }
 
 // A show of solid photos at a small stage: red, green and blue of 2 s each, joined by fades of 1 s: the

@@ -7,81 +7,147 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 TPreviewMusic::TPreviewMusic(std::vector<TSoundPlay> Plays, std::vector<std::string> Files, QObject* Parent)
     : QObject(Parent), Plays_(std::move(Plays)), Files_(std::move(Files)) {}
 
-TPreviewMusic::TCue TPreviewMusic::CueAt(const std::vector<TSoundPlay>& Plays, double T) {
-    TCue Cue;
-    // a later play takes over from one still sounding, as the songs follow each other
-    for (size_t I = 0; I < Plays.size(); ++I)
-        if (T >= Plays[I].Start && T < Plays[I].Start + Plays[I].Duration) {
-            Cue.Play = static_cast<int>(I);
-            Cue.Offset = static_cast<qint64>(std::floor(T - Plays[I].Start));
-        }
-    return Cue;
+std::vector<TPreviewMusic::TVoice> TPreviewMusic::VoicesAt(const std::vector<TSoundPlay>& Plays, double T) {
+    std::vector<TVoice> Voices;
+    for (size_t I = 0; I < Plays.size(); ++I) {
+        const TSoundPlay& P = Plays[I];
+        if (!(T >= P.Start && T < P.Start + P.Duration)) continue;
+        TVoice V{{static_cast<int>(I), static_cast<qint64>(std::floor(T - P.Start))}, 1};
+        // the curves of the video's mix: equal power through a crossfade
+        const double In = T - P.Start, Out = P.Start + P.Duration - T;
+        if (P.FadeIn > 0 && In < P.FadeIn) V.Gain = std::sin(M_PI / 2 * In / P.FadeIn);
+        if (P.FadeOut > 0 && Out < P.FadeOut) V.Gain = std::min(V.Gain, std::sin(M_PI / 2 * Out / P.FadeOut));
+        Voices.push_back(V);
+    }
+    return Voices;
 }
 
-bool TPreviewMusic::MakePlayer() {
-    if (Player_) return true;
+TPreviewMusic::TCue TPreviewMusic::CueAt(const std::vector<TSoundPlay>& Plays, double T) {
+    // a later play takes over from one still sounding, as the songs follow each other
+    const std::vector<TVoice> Voices = VoicesAt(Plays, T);
+    return Voices.empty() ? TCue{} : Voices.back().Cue;
+}
+
+bool TPreviewMusic::CanPlay() {
     if (!Problem_.isEmpty()) return false;
     // a machine without a sound device would play in silence, saying nothing
-    if (QMediaDevices::defaultAudioOutput().isNull()) {
+    if (Channels_.empty() && QMediaDevices::defaultAudioOutput().isNull()) {
         Fail(tr("The music is not played: there is no sound device."));
         return false;
     }
-    Player_ = new QMediaPlayer(this);
-    Output_ = new QAudioOutput(this);
-    Player_->setAudioOutput(Output_);
-    connect(Player_, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error Error, const QString& Text) {
-                if (Error == QMediaPlayer::NoError) return;
-                Fail(tr("The music \"%1\" cannot be played: %2").arg(QFileInfo(Playing_).fileName(), Text));
-            });
     return true;
 }
 
+QString TPreviewMusic::FileOf(int Play) const {
+    const int Sound = Plays_[static_cast<size_t>(Play)].Sound;
+    if (Sound < 0 || static_cast<size_t>(Sound) >= Files_.size()) return {};
+    return QFile::decodeName(QByteArray::fromStdString(Files_[static_cast<size_t>(Sound)]));
+}
+
+TPreviewMusic::TChannel* TPreviewMusic::ChannelFor(int Play) {
+    for (TChannel& C : Channels_)
+        if (C.Play == Play) return &C;
+    for (TChannel& C : Channels_)
+        if (C.Play < 0) {
+            C.Play = Play;
+            return &C;
+        }
+    TChannel C;
+    C.Player = new QMediaPlayer(this);
+    C.Output = new QAudioOutput(this);
+    C.Player->setAudioOutput(C.Output);
+    C.Play = Play;
+    connect(C.Player, &QMediaPlayer::errorOccurred, this,
+            [this, Player = C.Player](QMediaPlayer::Error Error, const QString& Text) {
+                if (Error == QMediaPlayer::NoError) return;
+                QString File;
+                for (const TChannel& Each : Channels_)
+                    if (Each.Player == Player) File = Each.File;
+                Fail(tr("The music \"%1\" cannot be played: %2").arg(QFileInfo(File).fileName(), Text));
+            });
+    Channels_.push_back(C);
+    return &Channels_.back();
+}
+
+void TPreviewMusic::Sound(const std::vector<TVoice>& Voices, bool Seek) {
+    // songs no longer sounding make room
+    for (TChannel& C : Channels_)
+        if (std::none_of(Voices.begin(), Voices.end(),
+                         [&](const TVoice& V) { return V.Cue.Play == C.Play; })) {
+            if (C.Play >= 0) C.Player->pause();
+            C.Play = -1;
+        }
+    for (const TVoice& V : Voices) {
+        const QString File = FileOf(V.Cue.Play);
+        if (File.isEmpty() || !CanPlay()) continue;
+        const bool Running = std::any_of(Channels_.begin(), Channels_.end(),
+                                         [&](const TChannel& C) { return C.Play == V.Cue.Play; });
+        TChannel& C = *ChannelFor(V.Cue.Play);
+        C.Output->setVolume(static_cast<float>(V.Gain));
+        // a song under way runs by itself (its player may still be loading it)
+        if (Running && !Seek) continue;
+        if (File != C.File) {
+            C.File = File;
+            C.Player->setSource(QUrl::fromLocalFile(File));
+        }
+        C.Player->setPosition(V.Cue.Offset);
+        C.Player->play();
+    }
+}
+
 void TPreviewMusic::Fail(const QString& Text) {
-    if (Player_) Player_->stop();
-    Playing_.clear();
+    for (TChannel& C : Channels_) {
+        C.Player->stop();
+        C.Play = -1;
+    }
     if (!Problem_.isEmpty()) return;
     Problem_ = Text;
     emit Failed(Text);
 }
 
 void TPreviewMusic::Play(double T) {
-    Cue_ = CueAt(Plays_, T);
-    if (Cue_.Play < 0 || Plays_[static_cast<size_t>(Cue_.Play)].Sound < 0 ||
-        static_cast<size_t>(Plays_[static_cast<size_t>(Cue_.Play)].Sound) >= Files_.size()) {
-        Pause();
-        Playing_.clear();
-        return;
-    }
-    if (!MakePlayer()) return;
-    const QString File =
-        QFile::decodeName(QByteArray::fromStdString(Files_[Plays_[static_cast<size_t>(Cue_.Play)].Sound]));
-    if (File != Playing_) {
-        Playing_ = File;
-        Player_->setSource(QUrl::fromLocalFile(File));
-    }
-    Player_->setPosition(Cue_.Offset);
-    Player_->play();
+    Sound(VoicesAt(Plays_, T), true);
 }
 
 void TPreviewMusic::Follow(double T) {
-    // within one play the song runs by itself; only a change of play needs the player
-    if (CueAt(Plays_, T).Play != Cue_.Play) Play(T);
-}
-
-qint64 TPreviewMusic::Position() const {
-    return Player_ ? Player_->position() : 0;
-}
-
-bool TPreviewMusic::Sounding() const {
-    return Player_ && !Playing_.isEmpty() && Player_->playbackState() == QMediaPlayer::PlayingState;
+    // within its play a song runs by itself; only its gain follows the fades
+    Sound(VoicesAt(Plays_, T), false);
 }
 
 void TPreviewMusic::Pause() {
-    if (Player_) Player_->pause();
+    for (TChannel& C : Channels_) C.Player->pause();
+}
+
+const TPreviewMusic::TChannel* TPreviewMusic::Latest() const {
+    const TChannel* Found = nullptr;
+    for (const TChannel& C : Channels_)
+        if (C.Play >= 0 && (!Found || C.Play > Found->Play)) Found = &C;
+    return Found;
+}
+
+QString TPreviewMusic::Playing() const {
+    const TChannel* C = Latest();
+    return C ? C->File : QString();
+}
+
+qint64 TPreviewMusic::Position() const {
+    const TChannel* C = Latest();
+    return C ? C->Player->position() : 0;
+}
+
+bool TPreviewMusic::Sounding() const {
+    const TChannel* C = Latest();
+    return C && !C->File.isEmpty() && C->Player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+int TPreviewMusic::Voices() const {
+    return static_cast<int>(std::count_if(Channels_.begin(), Channels_.end(), [](const TChannel& C) {
+        return C.Play >= 0 && C.Player->playbackState() == QMediaPlayer::PlayingState;
+    }));
 }

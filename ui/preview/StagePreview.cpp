@@ -117,6 +117,24 @@ void TStagePreview::ShowBeats() {
     TimeLine_->SetBeats(BeatsInShow(Plays, Beats_->SongBeats(MusicLine_)));
 }
 
+std::vector<TSoundPlay> TStagePreview::CrossfadingPlays() const {
+    // the songs overlap as the published show plays them, each by its number on the music line
+    std::vector<TMusicPlay> Plan =
+        PlanMusic(ListedSongs(MusicLine_, Beats_ ? Beats_->KnownLength() : TKnownLength{}), Crossfade_);
+    EndMusicWithShow(Plan, std::llround(Show_->Length()), *Crossfade_);
+    std::vector<TSoundPlay> Plays;
+    for (const TMusicPlay& P : Plan)
+        Plays.push_back({static_cast<int32_t>(P.Song), double(P.Start), double(P.Length), double(P.FadeIn),
+                         double(P.FadeOut)});
+    return Plays;
+}
+
+std::vector<std::string> TStagePreview::MusicFiles() const {
+    std::vector<std::string> Files;
+    for (const auto& Song : MusicLine_) Files.push_back(Song->OriginalFile);
+    return Files;
+}
+
 QImage TStagePreview::Frame() const {
     return Frame_ ? *Frame_ : QImage();
 }
@@ -190,7 +208,8 @@ void TStagePreview::Play() {
     Clock_.start();
     Timer_.start();
     if (WantMusic_ && !Music_ && !Show_->SoundFiles().empty()) {
-        Music_ = new TPreviewMusic(Show_->Timeline().SoundPlays(), Show_->SoundFiles(), this);
+        Music_ = Crossfade_ ? new TPreviewMusic(CrossfadingPlays(), MusicFiles(), this)
+                            : new TPreviewMusic(Show_->Timeline().SoundPlays(), Show_->SoundFiles(), this);
         connect(Music_, &TPreviewMusic::Failed, this, &TStagePreview::MusicFailed);
     }
     if (Music_) Music_->Play(Position_);

@@ -75,6 +75,9 @@ class TStagePreview : public QWidget {
     void PaintStage(class QPainter& Painter, const QRect& Area);
     // The beats found so far of the songs the show plays, onto the time line.
     void ShowBeats();
+    // With a crossfade: the songs' plays, and the files they number.
+    std::vector<TSoundPlay> CrossfadingPlays() const;
+    std::vector<std::string> MusicFiles() const;
 
     std::unique_ptr<TPreviewShow> Show_;
     std::unique_ptr<TPreviewArtwork> Artwork_;
