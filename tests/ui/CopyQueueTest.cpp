@@ -14,6 +14,9 @@
 #include "VipsPictureTool.h"
 #include "copies/WorkingCopyQueue.h"
 #include "forms/ProgressForm.h"
+#include "preview/PreviewArtwork.h"
+#include "preview/StagePreview.h"
+#include "preview/StagePreviewForm.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
 #include "undo/ProjectUndo.h"
@@ -185,6 +188,7 @@ TEST_F(CopyQueueTest, ARotationOrderedWhileTheFirstCopyIsMadeComesAfterIt) {
     AddPhotos({Box.Picture("wide.jpg", Qt::red, {320, 240})});
     ASSERT_TRUE(WaitFor([&] { return Tool.Entered == 1; }));
     F.Project().Entry(0).Selected = true;
+    F.Project().Entry(2).Selected = false;
     F.Rotate(90);
     EXPECT_EQ(F.Project().Entry(0).RotateAngle, 90);
     EXPECT_EQ(F.Copies().Pending(), 1) << "one copy, ordered twice";
@@ -232,6 +236,54 @@ TEST_F(CopyQueueTest, PublishingWaitsForTheCopiesSayingHowFarTheyAreAndCanBeCanc
     EXPECT_EQ(Said, "Preparing photos (2 of 2)");
     EXPECT_EQ(F.Copies().Pending(), 0);
     EXPECT_EQ(F.Progress().Form(), nullptr);
+}
+
+TEST_F(CopyQueueTest, PreviewShowOpensAtOnceSayingWhatIsPreparedAndShowsEachPhotoOnceItsCopyIsMade) {
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    ASSERT_EQ(F.Copies().Pending(), 2);
+    F.Command("mniPreviewShow")->trigger();
+    TStagePreviewForm* Form = F.StagePreview();
+    ASSERT_NE(Form, nullptr);
+    EXPECT_TRUE(Form->isVisible()) << "no wait for the copies";
+    EXPECT_EQ(F.Progress().Form(), nullptr);
+    EXPECT_EQ(Tool.Made, 0);
+    TStagePreview& Preview = *Form->Preview();
+    ASSERT_TRUE(WaitFor([&] { return Preview.Show() != nullptr; }));
+    EXPECT_TRUE(Form->Status().startsWith("Preparing photos (1 of 2)")) << Form->Status().toStdString();
+    EXPECT_EQ(Preview.Preparing(), 2);
+    // the first photo, on a black stage, names itself
+    EXPECT_EQ(Preview.Frame(), TPreviewArtwork::PreparingPicture({640, 480}, "0.jpg", Qt::black));
+
+    // one copy made: the frame shows the first photo if it was that one, else still says it is preparing
+    Tool.Gate.release();
+    ASSERT_TRUE(WaitFor([&] { return Preview.Preparing() == 1; }));
+    if (F.Copies().Awaited(F.Project().Entry(0).FileName)) {
+        EXPECT_EQ(Preview.Frame(), TPreviewArtwork::PreparingPicture({640, 480}, "0.jpg", Qt::black));
+    } else {
+        ASSERT_TRUE(WaitFor([&] { return Preview.Complete(); }));
+        EXPECT_GT(Preview.Frame().pixelColor(320, 240).red(), 150);
+    }
+    EXPECT_TRUE(Form->Status().startsWith("Preparing photos (2 of 2)")) << Form->Status().toStdString();
+
+    Tool.Gate.release();
+    ASSERT_TRUE(CopiesMade());
+    ASSERT_TRUE(WaitFor([&] { return Preview.Complete(); }));
+    // the red first photo (hue 0)
+    const QColor Centre = Preview.Frame().pixelColor(320, 240);
+    EXPECT_GT(Centre.red(), 150);
+    EXPECT_LT(Centre.blue(), 100);
+    EXPECT_EQ(Preview.Preparing(), 0);
+    EXPECT_FALSE(Form->Status().contains("Preparing")) << Form->Status().toStdString();
+    // the web player plays the real movie: it waits for copies still being made, as publishing does
+    F.Project().Entry(0).Selected = true;
+    F.Project().Entry(2).Selected = false;
+    F.Rotate(90);
+    ASSERT_EQ(F.Copies().Pending(), 1);
+    QTimer::singleShot(100, &F, [&] { Tool.Gate.release(); });
+    Form->WebPlayerButton()->click();
+    EXPECT_EQ(F.Copies().Pending(), 0) << "the copy was made before the movie";
+    EXPECT_EQ(Tool.Made, 3);
 }
 
 TEST_F(CopyQueueTest, AProjectSavedWhileCopiesAreMadeIsTheSameAsOnceTheyAreDone) {
