@@ -164,7 +164,8 @@ std::string DamagedPictureText(const std::string& Damage, const std::string& Sou
 }
 
 void TProject::OrderWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
-                                int32_t Height, int32_t Quality, int32_t Angle, bool First) {
+                                int32_t Height, int32_t Quality, int32_t Angle, bool First,
+                                const std::string& Reuse) {
     CheckCopySize(Width, Height);
     TCopyOrder Order;
     Order.Source = Source;
@@ -177,6 +178,7 @@ void TProject::OrderWorkingCopy(const std::string& Source, const std::string& Ta
     Order.BackgroundColor =
         static_cast<uint32_t>(OptionsSource().ReadInteger(settings::Options, "BackgroundColor", 0));
     Order.First = First;
+    Order.Reuse = Reuse;
     Scheduler_->Order(Order);
 }
 

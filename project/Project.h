@@ -182,6 +182,9 @@ struct TCopyOrder {
     uint32_t BackgroundColor = 0;
     // A photo's first copy: when it cannot be made, the photo cannot be in the show.
     bool First = false;
+    // The copy a project was saved with: it serves again, copied, when it was made from Source as it is now
+    // with these settings (TPictureTool::ReuseWorkingCopy).
+    std::string Reuse;
 };
 
 // What the window is told of a picture that is damaged (Damage: where) though what could be read of it is
@@ -341,7 +344,7 @@ class TProject {
 
   private:
     void OrderWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
-                          int32_t Quality, int32_t Angle, bool First);
+                          int32_t Quality, int32_t Angle, bool First, const std::string& Reuse = {});
     // AppendSlide without the motion a new photo gets: a loaded photo has the motion its project gives it.
     int32_t AppendPhoto(const std::string& Copy, const std::string& Source, const std::string& Glyph,
                         int32_t SlideDuration, int32_t TransDuration);

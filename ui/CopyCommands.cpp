@@ -94,9 +94,17 @@ void TMainForm::TellCopyProblems() {
 }
 
 void TMainForm::ForgetCopies() {
-    Copies_->Drop();
-    FailedCopies_.clear();
-    FailuresWaiting_ = false;
+    std::set<std::string> Open;
+    for (const auto& E : Project_->SlideList())
+        if (E->IsPhoto()) Open.insert(E->FileName);
+    if (Open.empty()) {
+        Copies_->Drop();
+    } else {
+        // a project just loaded orders its copies as it reads them
+        Copies_->Keep(Open);
+    }
+    std::erase_if(FailedCopies_, [&](const std::string& Copy) { return !Open.count(Copy); });
+    FailuresWaiting_ = !FailedCopies_.empty();
 }
 
 bool TMainForm::WaitForCopies(const std::string& Target) {

@@ -223,7 +223,8 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // caller knows nothing does).
     void RemoveFailedPhotos(bool Now = false);
     void TellCopyProblems();
-    // A project is closed or opened: the copies still awaited are no longer needed.
+    // A project is closed or opened: the copies still awaited for the one closed are no longer needed; those
+    // of the project open now are kept.
     void ForgetCopies();
 
     TMainFormEnvironment Environment_;

@@ -86,6 +86,51 @@ TEST_F(CopySchedulerTest, CopiesAreOrderedWithTheNamesAndSettingsTheyWouldBeMade
     EXPECT_EQ(P.Entry(2).PictureWidth, 641);
 }
 
+TEST_F(CopySchedulerTest, AProjectLoadedOrdersItsCopiesOfferingTheSavedOnesWhenNoOtherCopyIsMadeThere) {
+    TProject& Saved = MakeProject();
+    Add("a.jpg");
+    Add("b.jpg");
+    Add("c.jpg");
+    Saved.Entry(2).Selected = true;
+    Saved.Entry(0).Selected = Saved.Entry(4).Selected = false;
+    Saved.RotateSelected(90);
+    Window.FileNameToChoose = Temp / "show.pvs";
+    ASSERT_TRUE(Saved.SaveProject());
+    // the saved copies as a later run finds them: the first names a copy of another folder, the second the
+    // name the third photo's copy gets as it loads (which may be written while it would be read), the third
+    // that same name, its own
+    TIniFile Ini(Temp / "show.pvs");
+    Ini.WriteString("Slide0", "FileName", Temp / "kept/image7.jpg");
+    Ini.WriteString("Slide2", "FileName", Temp / "work/image5.jpg");
+    Ini.WriteString("Slide4", "FileName", Temp / "work/image5.jpg");
+    Ini.SaveToFile(Temp / "show.pvs");
+
+    TProject& P = MakeProject();
+    for (int i = 0; i < 3; ++i) P.NewWorkingCopy(Photo("earlier.jpg"));
+    P.ClearProject();
+    Pictures.Calls.clear();
+    P.SetCopyScheduler(&Scheduler);
+    ASSERT_TRUE(P.LoadProject(Temp / "show.pvs"));
+    EXPECT_TRUE(Pictures.Calls.empty()) << "nothing made while loading";
+    ASSERT_EQ(P.PhotoCount(), 3);
+    ASSERT_EQ(Scheduler.Orders.size(), 3u);
+    const std::string Offered[] = {Temp / "kept/image7.jpg", "", Temp / "work/image5.jpg"};
+    static_assert(std::size(Offered) == 3);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const TCopyOrder& O = Scheduler.Orders[static_cast<size_t>(k)];
+        EXPECT_EQ(O.Target, Temp / ("work/image" + std::to_string(3 + k) + ".jpg"));
+        EXPECT_EQ(P.Entry(2 * k).FileName, O.Target);
+        EXPECT_EQ(O.Reuse, Offered[k]);
+        EXPECT_TRUE(O.First) << "a copy that cannot be made takes its photo out";
+        EXPECT_EQ(O.Angle, k == 1 ? 90 : 0);
+        EXPECT_EQ(std::tie(P.Entry(2 * k).PictureWidth, P.Entry(2 * k).PictureHeigt),
+                  std::make_tuple(640, 480));
+    }
+    EXPECT_EQ(P.Entry(2).RotateAngle, 90);
+    ExpectStripInvariants(P);
+}
+
 TEST_F(CopySchedulerTest, AStageSizeNoCopyCanHaveIsRefusedBeforeAnythingIsOrdered) {
     TProject& P = MakeProject();
     P.SetCopyScheduler(&Scheduler);

@@ -286,6 +286,38 @@ TEST_F(CopyQueueTest, PreviewShowOpensAtOnceSayingWhatIsPreparedAndShowsEachPhot
     EXPECT_EQ(Tool.Made, 3);
 }
 
+TEST_F(CopyQueueTest, AProjectOpenedHasItsCopiesMadeOnTheWorkersOrTakesTheSavedOnes) {
+    for (const bool Kept : {false, true}) {
+        SCOPED_TRACE(Kept ? "the saved copies are there" : "the saved copies are gone");
+        Form.reset();
+        TMainForm& F = OpenGated();
+        AddPhotos(Pictures(2));
+        Tool.Gate.release(2);
+        ASSERT_TRUE(CopiesMade());
+        const QString File = Box.Path("show.pvs");
+        F.Project().WriteProject(QFile::encodeName(File).toStdString());
+        if (!Kept)
+            for (const std::string& Copy : PhotoCopies()) QFile::remove(QString::fromStdString(Copy));
+        const int MadeBefore = Tool.Made;
+        Dialogs.Answers = {TAnswer::No};
+        F.OpenRecentProject(File);
+        ASSERT_EQ(F.Project().ProjectFile(), QFile::encodeName(File).toStdString());
+        ASSERT_EQ(F.Project().PhotoCount(), 2);
+        EXPECT_EQ(Tool.Made, MadeBefore) << "the window did not wait for a copy";
+        if (!Kept) {
+            EXPECT_EQ(F.Copies().Pending(), 2);
+            for (int k = 0; k < 2; ++k) EXPECT_TRUE(F.Strip()->Preparing(F.Project().Entry(2 * k))) << k;
+            Tool.Gate.release(2);
+        }
+        ASSERT_TRUE(CopiesMade());
+        EXPECT_EQ(Tool.Made, MadeBefore + (Kept ? 0 : 2)) << "a saved copy that serves is not made again";
+        for (const std::string& Copy : PhotoCopies())
+            EXPECT_EQ(QImage(QString::fromStdString(Copy)).size(), QSize(640, 480)) << Copy;
+        for (const auto& E : F.Project().SlideList()) EXPECT_FALSE(F.Strip()->Preparing(*E));
+        EXPECT_TRUE(Dialogs.Messages.empty());
+    }
+}
+
 TEST_F(CopyQueueTest, AProjectSavedWhileCopiesAreMadeIsTheSameAsOnceTheyAreDone) {
     TMainForm& F = OpenGated();
     AddPhotos(Pictures(2));

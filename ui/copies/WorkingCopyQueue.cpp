@@ -60,6 +60,20 @@ void TWorkingCopyQueue::Drop() {
     emit Changed();
 }
 
+void TWorkingCopyQueue::Keep(const std::set<std::string>& Targets) {
+    int Dropped = 0;
+    {
+        const std::lock_guard Lock(Mutex_);
+        // one under way finds no job when it ends, and is told nowhere
+        Dropped = static_cast<int>(
+            std::erase_if(Jobs_, [&](const auto& Job) { return !Targets.count(Job.first); }));
+        if (Dropped == 0) return;
+        if (Jobs_.empty()) Ordered_ = Finished_ = 0;
+    }
+    if (Ordered_ > 0) Ordered_ = std::max(Finished_ + 1, Ordered_ - Dropped);
+    emit Changed();
+}
+
 void TWorkingCopyQueue::Submit(const std::string& Target) {
     uint64_t Epoch = 0;
     {
@@ -84,9 +98,15 @@ TWorkingCopyQueue::TOutcome TWorkingCopyQueue::Run(const std::string& Target, ui
         Outcome.Serial = It->second.Serial;
     }
     try {
-        Tool_.MakeWorkingCopy(Order.Source, Order.Target, Order.Width, Order.Height, Order.Quality,
-                              Order.Angle, Order.BackgroundColor);
-        if (Order.First) Outcome.Damage = Tool_.PictureDamage(Order.Source);
+        // a copy a project was saved with and that still serves was made, and its picture read, before
+        const bool Reused =
+            !Order.Reuse.empty() &&
+            Tool_.ReuseWorkingCopy(Order.Reuse, Order.Source, Order.Target, Order.Width, Order.Height,
+                                   Order.Quality, Order.Angle, Order.BackgroundColor);
+        if (!Reused)
+            Tool_.MakeWorkingCopy(Order.Source, Order.Target, Order.Width, Order.Height, Order.Quality,
+                                  Order.Angle, Order.BackgroundColor);
+        if (Order.First && Order.Reuse.empty()) Outcome.Damage = Tool_.PictureDamage(Order.Source);
     } catch (const std::exception& Error) {
         Outcome.Error = Error.what();
         if (Outcome.Error.empty()) Outcome.Error = "The picture cannot be read.";

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "Project.h"
@@ -34,6 +35,8 @@ class TWorkingCopyQueue : public QObject, public TCopyScheduler {
     // Forgets every copy awaited (the project they were for is closed): those not begun are not made, those
     // under way are told nowhere.
     void Drop();
+    // Forgets every copy awaited but those of Targets, as Drop does.
+    void Keep(const std::set<std::string>& Targets);
 
   signals:
     void Made(const QString& Target);
