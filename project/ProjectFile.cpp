@@ -149,6 +149,8 @@ bool TProject::SaveProject() {
     std::string Path = ProjectFile_;
     if (Path.empty()) Path = Window_.AskProjectFileName();
     if (Path.empty()) return false;
+    // the file holds the motions photos end with, as it would once the work away from the window is done
+    if (!AwaitedAims_.empty() && !Window_.AwaitAims()) return false;
     SaveTo(Path);
     ProjectFile_ = Path;
     SetModified(false);
@@ -159,6 +161,7 @@ bool TProject::SaveProjectAs() {
     AddRecentProject();
     const std::string Path = Window_.AskProjectFileName();
     if (Path.empty()) return false;
+    if (!AwaitedAims_.empty() && !Window_.AwaitAims()) return false;
     SaveTo(Path);
     ProjectFile_ = Path;
     SetModified(false);
@@ -214,6 +217,7 @@ void TProject::ClearProject() {
     RefreshOptions();
     for (int32_t k = PhotoCount() - 1; k >= 0; --k) DeleteSlide(2 * k);
     MusicList_.clear();
+    AwaitedAims_.clear();
     SelectionAnchor = -1;
     SetModified(false);
 }

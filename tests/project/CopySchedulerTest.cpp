@@ -131,6 +131,42 @@ TEST_F(CopySchedulerTest, AProjectLoadedOrdersItsCopiesOfferingTheSavedOnesWhenN
     ExpectStripInvariants(P);
 }
 
+TEST_F(CopySchedulerTest, APhotoAddedWithTheAutomaticMotionStandsStillUntilItsAimIsFoundWithItsCopy) {
+    for (const bool Automatic : {false, true}) {
+        SCOPED_TRACE(Automatic ? "automatic" : "still");
+        WriteFile(SettingsFile, std::string("[Options]\r\nWidth=640\r\nHeight=480\r\n") +
+                                    (Automatic ? "Motion=1\r\n" : ""));
+        Scheduler = {};
+        TProject& P = MakeProject();
+        P.SetCopyScheduler(&Scheduler);
+        Add("a.jpg");
+        Add("b.jpg");
+        ASSERT_EQ(Scheduler.Orders.size(), 2u);
+        EXPECT_EQ(Scheduler.Orders[1].Aim, Automatic);
+        EXPECT_FALSE(P.Entry(2).Motion.Moves);
+        EXPECT_EQ(P.AimsAwaited(), Automatic ? 2u : 0u);
+        const std::string Copy = P.Entry(2).FileName;
+        // found for the copy made turned a quarter: a picture 300 wide and 400 high on the copy
+        const TPictureInterest Interest{true, 0.7, 0.4};
+        const TFoundAim Found{Interest, {170, 40, 300, 400}, 90};
+        const std::optional<TMotion> Motion = P.AimedMotion(Copy, Found);
+        ASSERT_EQ(Motion.has_value(), Automatic);
+        EXPECT_FALSE(P.AimedMotion(Copy, Found)) << "told once";
+        if (!Automatic) continue;
+        EXPECT_EQ(*Motion, AutomaticMotion(TurnedInterest(Interest, 90), 2, 300 / 400.0, 640 / 480.0));
+        // given to the photo as it is turned now, and never over a motion given meanwhile
+        TSlideImageData Photo = P.Entry(2);
+        Photo.RotateAngle = 180;
+        EXPECT_FALSE(TProject::GiveAimedMotion(Photo, P.Entry(0).FileName, *Motion, 90)) << "another copy";
+        ASSERT_TRUE(TProject::GiveAimedMotion(Photo, Copy, *Motion, 90));
+        EXPECT_EQ(Photo.Motion, TurnedMotion(*Motion, 90));
+        EXPECT_FALSE(TProject::GiveAimedMotion(Photo, Copy, PresetMotion(TMotionPreset::ZoomOut), 180));
+        EXPECT_EQ(Photo.Motion, TurnedMotion(*Motion, 90));
+        P.ClearProject();
+        EXPECT_EQ(P.AimsAwaited(), 0u) << "the other photo left with its project";
+    }
+}
+
 TEST_F(CopySchedulerTest, AStageSizeNoCopyCanHaveIsRefusedBeforeAnythingIsOrdered) {
     TProject& P = MakeProject();
     P.SetCopyScheduler(&Scheduler);

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <utility>
 
+#include "MotionAim.h"
+#include "MotionKeys.h"
 #include "UiTestSupport.h"
 #include "VipsPictureTool.h"
 #include "copies/WorkingCopyQueue.h"
@@ -25,11 +27,20 @@ namespace {
 
 using namespace uitest;
 
-// Each copy waits at the gate before libvips makes it.
+// Each copy waits at the gate before libvips makes it. What a picture is about is found at (0.2, 0.3), and
+// told when that was asked on the window's thread.
 struct TGatedPictureTool : TVipsPictureTool {
     QSemaphore Gate;
     std::atomic<int> Entered{0};
     std::atomic<int> Made{0};
+    std::atomic<int> Aims{0};
+    std::atomic<bool> AimedOnWindowThread{false};
+    static constexpr TPictureInterest Interest{true, 0.2, 0.3};
+    TPictureInterest PointOfInterest(const std::string&) override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) AimedOnWindowThread = true;
+        ++Aims;
+        return Interest;
+    }
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override {
         ++Entered;
@@ -316,6 +327,65 @@ TEST_F(CopyQueueTest, AProjectOpenedHasItsCopiesMadeOnTheWorkersOrTakesTheSavedO
         for (const auto& E : F.Project().SlideList()) EXPECT_FALSE(F.Strip()->Preparing(*E));
         EXPECT_TRUE(Dialogs.Messages.empty());
     }
+}
+
+TEST_F(CopyQueueTest, TheAutomaticMotionIsFoundOnTheWorkersAndArrivesAlsoAtPhotosUndoneMeanwhile) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    ASSERT_EQ(F.Project().PhotoCount(), 2);
+    // the photos stand still until what they are about is found
+    for (int k = 0; k < 2; ++k) EXPECT_FALSE(F.Project().Entry(2 * k).Motion.Moves) << k;
+    EXPECT_EQ(F.Project().AimsAwaited(), 2u);
+    // undone before it arrives: nothing is given to a photo that left the strip
+    F.Undo().Stack().undo();
+    ASSERT_EQ(F.Project().PhotoCount(), 0);
+    Tool.Gate.release(2);
+    ASSERT_TRUE(CopiesMade());
+    EXPECT_EQ(Tool.Aims, 2);
+    EXPECT_FALSE(Tool.AimedOnWindowThread);
+    EXPECT_EQ(F.Project().AimsAwaited(), 0u);
+    EXPECT_EQ(F.Project().PhotoCount(), 0);
+    // redo brings the photos back with the motions found for them, as they would have had at once
+    F.Undo().Stack().redo();
+    ASSERT_EQ(F.Project().PhotoCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const TMotion Expected = AutomaticMotion(TGatedPictureTool::Interest, k + 1, 4 / 3.0, 4 / 3.0);
+        EXPECT_TRUE(Expected.Moves);
+        EXPECT_EQ(F.Project().Entry(2 * k).Motion, Expected) << k;
+    }
+    // undoing and redoing the add again keeps them
+    F.Undo().Stack().undo();
+    F.Undo().Stack().redo();
+    EXPECT_EQ(F.Project().Entry(2).Motion, AutomaticMotion(TGatedPictureTool::Interest, 2, 4 / 3.0, 4 / 3.0));
+    EXPECT_EQ(F.Undo().Stack().count(), 1);
+    EXPECT_FALSE(Tool.AimedOnWindowThread);
+}
+
+TEST_F(CopyQueueTest, SavingWhileAnAutomaticMotionIsFoundWritesTheMotionThePhotoEndsWith) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated();
+    // a wide picture, turned while its copy is made: the motion is the turned photo's
+    AddPhotos(Pictures(1));
+    F.Project().Entry(0).Selected = true;
+    F.Rotate(90);
+    ASSERT_EQ(F.Project().Entry(0).RotateAngle, 90);
+    EXPECT_FALSE(F.Project().Entry(0).Motion.Moves);
+    const QString File = Box.Path("show.pvs");
+    Dialogs.Files.push_back(File);
+    QTimer::singleShot(100, &F, [&] { Tool.Gate.release(2); });
+    ASSERT_TRUE(F.Project().SaveProject());
+    EXPECT_EQ(Tool.Aims, 1) << "found once, for the copy made last";
+    EXPECT_FALSE(Tool.AimedOnWindowThread);
+    // the turned picture covers 360 x 480 of the 640 x 480 copy
+    const TMotion Expected =
+        AutomaticMotion(TurnedInterest(TGatedPictureTool::Interest, 90), 1, 360 / 480.0, 640 / 480.0);
+    EXPECT_EQ(F.Project().Entry(0).Motion, Expected);
+    std::vector<std::string> Warnings;
+    EXPECT_EQ(ReadMotionKeys(TIniFile(QFile::encodeName(File).toStdString()), "Slide0", "slide 1", Warnings),
+              Expected);
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_FALSE(F.Project().Modified());
 }
 
 TEST_F(CopyQueueTest, AProjectSavedWhileCopiesAreMadeIsTheSameAsOnceTheyAreDone) {

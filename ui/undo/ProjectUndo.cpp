@@ -40,6 +40,26 @@ class TStateCommand : public QUndoCommand {
         Done_ = true;
     }
 
+    // Amends the entries of both states; Amended maps an entry kept before to its amended copy, which
+    // states that shared the entry share again.
+    void Amend(
+        const std::string& Copy, const std::function<bool(TSlideImageData&)>& Change,
+        std::map<std::shared_ptr<const TSlideImageData>, std::shared_ptr<const TSlideImageData>>& Amended) {
+        for (TProjectState* State : {&Before_, &After_})
+            for (auto& Entry : State->Slides) {
+                if (Entry->FileName != Copy) continue;
+                const auto Known = Amended.find(Entry);
+                if (Known != Amended.end()) {
+                    Entry = Known->second;
+                    continue;
+                }
+                auto Changed = std::make_shared<TSlideImageData>(*Entry);
+                if (!Change(*Changed)) continue;
+                Amended.emplace(Entry, Changed);
+                Entry = std::move(Changed);
+            }
+    }
+
   private:
     TProjectUndo& Undo_;
     TProjectState Before_, After_;
@@ -134,6 +154,14 @@ void TProjectUndo::Restore(const TProjectState& State) {
     Capture(false);
     emit Restored(MusicChanged);
     if (!Error.isEmpty()) emit Failed(Error);
+}
+
+void TProjectUndo::Amend(const std::string& Copy, const std::function<bool(TSlideImageData&)>& Change) {
+    std::map<std::shared_ptr<const TSlideImageData>, std::shared_ptr<const TSlideImageData>> Amended;
+    // every command on the stack is a step between two states
+    for (int i = 0; i < Stack_.count(); ++i)
+        static_cast<TStateCommand*>(const_cast<QUndoCommand*>(Stack_.command(i)))
+            ->Amend(Copy, Change, Amended);
 }
 
 void TProjectUndo::Push(const QString& Name, TProjectState Before, TProjectState After) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -44,6 +45,10 @@ class TProjectUndo : public QObject {
     TProjectState Capture(bool WithOptions);
     // Puts State back: the entries, the working copies a rotation changed, the options.
     void Restore(const TProjectState& State);
+    // Work done away from the window arrived for the entries of one working copy (an automatic motion): every
+    // kept state takes it too, so that undo and redo put back the entries as they are with it. Change
+    // returns whether it changed the entry.
+    void Amend(const std::string& Copy, const std::function<bool(TSlideImageData&)>& Change);
 
   signals:
     // Undo or redo put a state back; MusicChanged: the music line is another.
