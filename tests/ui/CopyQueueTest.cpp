@@ -3,6 +3,7 @@
 // undoing while copies are made, rotating a photo whose copy is being made, and publishing waiting for them.
 // The copies are made by a picture tool that holds every copy until the test lets it go.
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -386,6 +387,20 @@ TEST_F(CopyQueueTest, SavingWhileAnAutomaticMotionIsFoundWritesTheMotionThePhoto
               Expected);
     EXPECT_TRUE(Warnings.empty());
     EXPECT_FALSE(F.Project().Modified());
+}
+
+TEST_F(CopyQueueTest, AHundredPhotosAddedLayTheStripOutOnceAndShowItsEnd) {
+    TMainForm& F = OpenGated();
+    const QStringList Files = Pictures(100, {16, 12});
+    const int Before = F.Strip()->Layouts();
+    AddPhotos(Files);
+    ASSERT_EQ(F.Project().PhotoCount(), 100);
+    EXPECT_EQ(F.Strip()->Layouts() - Before, 1);
+    const QScrollBar* Bar = F.Strip()->horizontalScrollBar();
+    EXPECT_GT(Bar->maximum(), 0);
+    EXPECT_EQ(Bar->value(), Bar->maximum()) << "the photos added are in view";
+    Tool.Gate.release(100);
+    ASSERT_TRUE(CopiesMade());
 }
 
 TEST_F(CopyQueueTest, AProjectSavedWhileCopiesAreMadeIsTheSameAsOnceTheyAreDone) {
