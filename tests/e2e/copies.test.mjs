@@ -33,11 +33,14 @@ const STEP = 182;  // from one photo tile to the next
 const TILES = { left: 0, top: 780, right: WINDOW.width, bottom: 900 };
 
 let x;
-const settings = path.join(dir, 'pictavo.ini');
 const shot = (name) => x.screenshot(shots ? path.join(shots, `copies-${name}.png`) : undefined);
-// Each run a home and a temporary folder of its own: a run stopped leaves work another would offer to restore.
+// Each run a settings file (beside which the work kept for recovery lies), a home and a temporary folder of its
+// own: a run stopped leaves work another would offer to restore.
 const environment = (run) => {
     for (const sub of ['home', 'tmp']) mkdirSync(path.join(dir, run, sub), { recursive: true });
+    const settings = path.join(dir, run, 'pictavo.ini');
+    writeFileSync(settings, `[Main]\r\nMaximized=0\r\nLeft=0\r\nTop=0\r\nWidth=${WINDOW.width}\r\nHeight=${WINDOW.height}\r\n` +
+        `LastDir=${path.join(dir, 'photos')}/\r\n`);
     return {
         PICTAVO_SETTINGS: settings,
         PICTAVO_PLAYER_LOG: '1',
@@ -49,12 +52,16 @@ const environment = (run) => {
 
 // Every photo of the list selected (a click, then Ctrl+A) and added with the tool bar's Add Photos, once the
 // thumbnails show (and what before is checked then).
-async function addAllPhotos(before = () => {}) {
+async function addAllPhotos(window, before = () => {}) {
     const thumbnails = await eventually(() => {
         const found = findColour(shot('thumbnails'), RED, { ...LIST, tolerance: 50 });
         return found && found.count > PHOTOS * 700 ? found : null;  // every one of them
     }, { what: 'the thumbnails', timeoutMs: 120_000 });
     before();
+    // clicked again once the window has the keyboard: the folder tree may take the focus back as it opens
+    x.click(thumbnails.left + 12, thumbnails.top + 12);
+    await x.waitForFocus(window);
+    await sleep(500);
     x.click(thumbnails.left + 12, thumbnails.top + 12);
     await sleep(300);
     x.key('ctrl+a');
@@ -70,8 +77,6 @@ before(async () => {
     const base = path.join(dir, 'base.png');
     execFileSync('convert', ['-size', '4000x3000', `xc:rgb(${RED.join(',')})`, '-attenuate', '0.3', '+noise', 'Gaussian', base]);
     for (let i = 1; i <= PHOTOS; i++) linkSync(base, path.join(dir, 'photos', `p${String(i).padStart(2, '0')}.png`));
-    writeFileSync(settings, `[Main]\r\nMaximized=0\r\nLeft=0\r\nTop=0\r\nWidth=${WINDOW.width}\r\nHeight=${WINDOW.height}\r\n` +
-        `LastDir=${path.join(dir, 'photos')}/\r\n`);
     x = await XDisplay.start(SCREEN);
 });
 
@@ -82,8 +87,8 @@ after(() => {
 
 test('thirty large photos added to the strip: the strip answers while their copies are made, then shows them', async () => {
     const app = x.start(pictavo, [], environment('strip'));
-    await x.waitForWindow('Pictavo - New Slideshow', { child: app });
-    await addAllPhotos(() => {
+    const main = await x.waitForWindow('Pictavo - New Slideshow', { child: app });
+    await addAllPhotos(main, () => {
         const placeholder = findBlock(shot('empty-strip'), SILVER, { width: 100, height: 100, left: 0, top: STRIP.top, right: 400, bottom: STRIP.bottom });
         assert.ok(placeholder, 'the placeholder tile shows');
     });
@@ -122,20 +127,22 @@ test('thirty large photos added to the strip: the strip answers while their copi
 
 test('Preview Show right after adding them opens at once, says the photos are being prepared, then shows them', async () => {
     const app = x.start(pictavo, [], environment('preview'));
-    await x.waitForWindow('Pictavo - New Slideshow', { child: app });
-    await addAllPhotos();
+    const main = await x.waitForWindow('Pictavo - New Slideshow', { child: app });
+    await addAllPhotos(main);
     await eventually(() => {
         const found = findColour(shot('f9-preparing-tiles'), PREPARING, { ...TILES, tolerance: 3 });
-        return found && found.count > 1000 ? found : null;
+        return found && found.count > 1000 && found.right - found.left > 3 * STEP ? found : null;
     }, { what: 'tiles that are preparing' });
     x.key('F9');
-    const win = await x.waitForWindow('Preview Show', { child: app });
+    await x.waitForWindow('Preview Show', { child: app });
     const drawn = await eventually(() => /Preview Show draws its first frame (\d+) ms after the command/.exec(app.log),
         { what: 'the first frame' });
     console.log(`Preview Show drew its first frame ${drawn[1]} ms after F9, while the copies were made`);
-    // the stage, inside the window above its time line and buttons
-    const stage = { left: win.x + win.width / 4, right: win.x + win.width * 3 / 4, top: win.y + win.height / 6, bottom: win.y + win.height / 2 };
+    // the middle of the stage, inside the window (sized to the show by now) above its time line and buttons
+    const win = x.windows().find((w) => w.title === 'Preview Show');
+    const stage = { left: win.x + (win.width >> 2), right: win.x + (win.width * 3 >> 2), top: win.y + Math.round(win.height / 6), bottom: win.y + (win.height >> 1) };
     const first = shot('f9-placeholder');
+    console.log(`the preview window at ${JSON.stringify(win)}`);
     // the black stage naming the photo in light grey, not a red photo (whose file may be an older copy's)
     assert.ok(!findColour(first, RED, { ...stage, tolerance: 60 }), 'no photo shows before its copy is made');
     assert.ok(findColour(first, [0, 0, 0], { ...stage, tolerance: 8 })?.count > 1000, 'the stage\'s black background');
