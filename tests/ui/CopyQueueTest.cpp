@@ -363,6 +363,28 @@ TEST_F(CopyQueueTest, TheAutomaticMotionIsFoundOnTheWorkersAndArrivesAlsoAtPhoto
     EXPECT_FALSE(Tool.AimedOnWindowThread);
 }
 
+TEST_F(CopyQueueTest, AnAutomaticMotionArrivingDuringAnotherEditIsNotUndoneWithThatEdit) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(1));
+    const TMotion Expected = AutomaticMotion(TGatedPictureTool::Interest, 1, 4 / 3.0, 4 / 3.0);
+    {
+        // a dialog's edit: the motion arrives while it is open
+        TProjectEdit Edit(F.Undo(), "Photo Properties");
+        Tool.Gate.release();
+        ASSERT_TRUE(CopiesMade());
+        EXPECT_EQ(F.Project().Entry(0).Motion, Expected);
+        F.Project().Entry(0).Title = "Beach";
+    }
+    ASSERT_EQ(F.Undo().Stack().count(), 2);
+    F.Undo().Stack().undo();
+    EXPECT_EQ(F.Project().Entry(0).Title, "0");
+    EXPECT_EQ(F.Project().Entry(0).Motion, Expected) << "undoing the edit keeps the motion found meanwhile";
+    F.Undo().Stack().undo();
+    F.Undo().Stack().redo();
+    EXPECT_EQ(F.Project().Entry(0).Motion, Expected);
+}
+
 TEST_F(CopyQueueTest, SavingWhileAnAutomaticMotionIsFoundWritesTheMotionThePhotoEndsWith) {
     Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
     TMainForm& F = OpenGated();
