@@ -164,7 +164,8 @@ std::string DamagedPictureText(const std::string& Damage, const std::string& Sou
 }
 
 void TProject::OrderWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width,
-                                int32_t Height, int32_t Quality, int32_t Angle, bool First) {
+                                int32_t Height, int32_t Quality, int32_t Angle, bool First,
+                                const std::string& Reuse, bool Aim) {
     CheckCopySize(Width, Height);
     TCopyOrder Order;
     Order.Source = Source;
@@ -177,6 +178,8 @@ void TProject::OrderWorkingCopy(const std::string& Source, const std::string& Ta
     Order.BackgroundColor =
         static_cast<uint32_t>(OptionsSource().ReadInteger(settings::Options, "BackgroundColor", 0));
     Order.First = First;
+    Order.Reuse = Reuse;
+    Order.Aim = Aim;
     Scheduler_->Order(Order);
 }
 
@@ -190,7 +193,8 @@ std::string TProject::NewWorkingCopy(const std::string& Source, int32_t Angle) {
     EnsureWorkFolder();
     const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
     if (Scheduler_) {
-        OrderWorkingCopy(Source, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle, true);
+        OrderWorkingCopy(Source, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle, true,
+                         {}, NewPhotoPreset() == TMotionPreset::Automatic);
         ++ImageCounter_;
         return Copy;
     }
@@ -253,10 +257,47 @@ TMotion TProject::AutomaticMotionOf(const TSlideImageData& Photo) {
                            Photo.SlideNo, AreaAspect, StageAspect);
 }
 
+TMotionPreset TProject::NewPhotoPreset() const {
+    return NewPhotoMotion_.value_or(Options_.Motion == 1 ? TMotionPreset::Automatic : TMotionPreset::None);
+}
+
 void TProject::GiveNewPhotoMotion(TSlideImageData& Photo) {
-    const TMotionPreset Preset =
-        NewPhotoMotion_.value_or(Options_.Motion == 1 ? TMotionPreset::Automatic : TMotionPreset::None);
-    Photo.Motion = Preset == TMotionPreset::Automatic ? AutomaticMotionOf(Photo) : PresetMotion(Preset);
+    const TMotionPreset Preset = NewPhotoPreset();
+    if (Preset != TMotionPreset::Automatic) {
+        Photo.Motion = PresetMotion(Preset);
+        return;
+    }
+    // finding what the picture is about reads the whole picture: the worker making the copy does it
+    if (Scheduler_ && Scheduler_->Awaited(Photo.FileName)) {
+        Photo.Motion = {};
+        AwaitedAims_[Photo.FileName] = {Photo.SlideNo,
+                                        Photo.PictureWidth > 0 ? Photo.PictureWidth : Options_.Width,
+                                        Photo.PictureHeigt > 0 ? Photo.PictureHeigt : Options_.Height};
+        return;
+    }
+    Photo.Motion = AutomaticMotionOf(Photo);
+}
+
+std::optional<TMotion> TProject::AimedMotion(const std::string& Copy, const TFoundAim& Found) {
+    const auto It = AwaitedAims_.find(Copy);
+    if (It == AwaitedAims_.end()) return std::nullopt;
+    const TAwaitedAim Awaited = It->second;
+    AwaitedAims_.erase(It);
+    // as AutomaticMotionOf aims it on the copy made with Found.Angle
+    const double StageAspect = double(Awaited.Width) / std::max(Awaited.Height, 1);
+    const double AreaAspect = Found.Area.Width > 0 && Found.Area.Height > 0
+                                  ? double(Found.Area.Width) / Found.Area.Height
+                                  : StageAspect;
+    return AutomaticMotion(TurnedInterest(Found.Interest, Found.Angle), Awaited.PhotoNumber, AreaAspect,
+                           StageAspect);
+}
+
+bool TProject::GiveAimedMotion(TSlideImageData& Photo, const std::string& Copy, const TMotion& Motion,
+                               int32_t Angle) {
+    // a motion given meanwhile is the user's
+    if (!Photo.IsPhoto() || Photo.FileName != Copy || !(Photo.Motion == TMotion{})) return false;
+    Photo.Motion = Photo.RotateAngle == Angle ? Motion : TurnedMotion(Motion, Photo.RotateAngle - Angle);
+    return true;
 }
 
 int32_t TProject::AppendSlide(const std::string& Copy, const std::string& Source, const std::string& Glyph,

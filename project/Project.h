@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Motion.h"
+#include "MotionAim.h"
 #include "MotionPresets.h"
 #include "PublishSettings.h"
 #include "Settings.h"
@@ -113,6 +114,10 @@ class TProjectWindow {
     // and the place of the damage.
     virtual void PictureDamaged(const std::string& Message) { ShowMessage(Message, TMessageKind::Warning); }
 
+    // Saving waits for the automatic motions of photos just added that are still found away from the window
+    // (TProject::AimsAwaited), so that the file holds what they end with; false when the user cancelled.
+    virtual bool AwaitAims() { return true; }
+
     // Notifications for the visual side.
     virtual void ModifiedChanged(bool /*Modified*/) {}
     virtual void ScrollStripToEnd() {}
@@ -182,6 +187,19 @@ struct TCopyOrder {
     uint32_t BackgroundColor = 0;
     // A photo's first copy: when it cannot be made, the photo cannot be in the show.
     bool First = false;
+    // The copy a project was saved with: it serves again, copied, when it was made from Source as it is now
+    // with these settings (TPictureTool::ReuseWorkingCopy).
+    std::string Reuse;
+    // The photo was added with the automatic motion: what it is about is found with the copy (TFoundAim).
+    bool Aim = false;
+};
+
+// What was found of a photo's picture away from the window, for its automatic motion: what the picture is
+// about (TPictureTool::PointOfInterest) and where it lies on the working copy made with Angle.
+struct TFoundAim {
+    TPictureInterest Interest;
+    TPictureRect Area;
+    int32_t Angle = 0;
 };
 
 // What the window is told of a picture that is damaged (Damage: where) though what could be read of it is
@@ -285,6 +303,18 @@ class TProject {
     void SetNewPhotoMotion(TMotionPreset Preset) { NewPhotoMotion_ = Preset; }
     // The automatic motion of a photo entry: aimed at what its picture is about, as it is turned.
     TMotion AutomaticMotionOf(const TSlideImageData& Photo);
+    // With a scheduler, a photo added with the automatic motion stands still until what its picture is about
+    // is found with its copy (TCopyOrder::Aim). The copies whose photos await that, and the motion such a
+    // photo gets from what was found, as it was added and turned by Found.Angle; nothing when none awaits
+    // it. AimedMotion forgets the copy, as ForgetAim does for one whose aim will not come.
+    size_t AimsAwaited() const { return AwaitedAims_.size(); }
+    bool AimAwaited(const std::string& Copy) const { return AwaitedAims_.count(Copy) > 0; }
+    std::optional<TMotion> AimedMotion(const std::string& Copy, const TFoundAim& Found);
+    // Gives Photo, when it is the photo of Copy still standing as it was added, Motion (aimed for the photo
+    // turned by Angle) turned as the photo is; false when it is not such a photo.
+    static bool GiveAimedMotion(TSlideImageData& Photo, const std::string& Copy, const TMotion& Motion,
+                                int32_t Angle);
+    void ForgetAim(const std::string& Copy) { AwaitedAims_.erase(Copy); }
     // Puts back the strip (ending with its placeholder) and the music line as they were at another time: the
     // working copies they name are still in the work folder. The modified mark is the caller's.
     void ReplaceEntries(TEntryList Slides, TEntryList Music, int32_t Anchor);
@@ -341,12 +371,14 @@ class TProject {
 
   private:
     void OrderWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
-                          int32_t Quality, int32_t Angle, bool First);
+                          int32_t Quality, int32_t Angle, bool First, const std::string& Reuse = {},
+                          bool Aim = false);
     // AppendSlide without the motion a new photo gets: a loaded photo has the motion its project gives it.
     int32_t AppendPhoto(const std::string& Copy, const std::string& Source, const std::string& Glyph,
                         int32_t SlideDuration, int32_t TransDuration);
     // The motion [Options] "Motion", or the one chosen for new photos, gives a photo just added.
     void GiveNewPhotoMotion(TSlideImageData& Photo);
+    TMotionPreset NewPhotoPreset() const;
     std::unique_ptr<TSlideImageData> NewPhoto(int32_t Index, const std::string& Copy,
                                               const std::string& Source, int32_t SlideDuration) const;
     std::unique_ptr<TSlideImageData> NewTransition(int32_t Index, const std::string& Glyph,
@@ -388,5 +420,13 @@ class TProject {
     std::map<std::string, std::string> Relinks_;  // of the project being loaded
     std::set<std::string> OptionWarningsShown_;
     std::optional<TMotionPreset> NewPhotoMotion_;
+    // By copy, the photos added whose automatic motion waits for what their pictures are about: the photo's
+    // number and the stage as it was added.
+    struct TAwaitedAim {
+        int32_t PhotoNumber = 0;
+        int32_t Width = 0;
+        int32_t Height = 0;
+    };
+    std::map<std::string, TAwaitedAim> AwaitedAims_;
     std::mt19937 Random_{std::random_device{}()};
 };

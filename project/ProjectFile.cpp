@@ -149,6 +149,8 @@ bool TProject::SaveProject() {
     std::string Path = ProjectFile_;
     if (Path.empty()) Path = Window_.AskProjectFileName();
     if (Path.empty()) return false;
+    // the file holds the motions photos end with, as it would once the work away from the window is done
+    if (!AwaitedAims_.empty() && !Window_.AwaitAims()) return false;
     SaveTo(Path);
     ProjectFile_ = Path;
     SetModified(false);
@@ -159,6 +161,7 @@ bool TProject::SaveProjectAs() {
     AddRecentProject();
     const std::string Path = Window_.AskProjectFileName();
     if (Path.empty()) return false;
+    if (!AwaitedAims_.empty() && !Window_.AwaitAims()) return false;
     SaveTo(Path);
     ProjectFile_ = Path;
     SetModified(false);
@@ -214,6 +217,7 @@ void TProject::ClearProject() {
     RefreshOptions();
     for (int32_t k = PhotoCount() - 1; k >= 0; --k) DeleteSlide(2 * k);
     MusicList_.clear();
+    AwaitedAims_.clear();
     SelectionAnchor = -1;
     SetModified(false);
 }
@@ -312,6 +316,18 @@ void TProject::ReadSlides(const TIniFile& Ini) {
     std::string Glyph;
     std::string GlyphSection;
     int32_t Previous = -1;
+    // Whether File may be the copy of another photo of this project (the numbers from here on were not made
+    // in this run): made on a worker meanwhile, it cannot serve as an earlier copy.
+    const int32_t FirstCopy = ImageCounter_;
+    const auto LoadsInto = [&](const std::string& File) {
+        const std::string Head = WorkFolder_ + "image";
+        if (File.size() <= Head.size() + 4 || File.compare(0, Head.size(), Head) != 0 ||
+            File.compare(File.size() - 4, 4, ".jpg") != 0)
+            return false;
+        const std::string Number = File.substr(Head.size(), File.size() - Head.size() - 4);
+        if (Number.size() > 9 || Number.find_first_not_of("0123456789") != std::string::npos) return false;
+        return std::stoll(Number) >= FirstCopy;
+    };
     for (const int32_t i : NumberedSections(Ini, "Slide", SlideCount)) {
         if (i != Previous + 1) {  // a missing section reads as a transition without effect
             Glyph.clear();
@@ -333,11 +349,17 @@ void TProject::ReadSlides(const TIniFile& Ini) {
         int32_t Angle = Ini.ReadInteger(S, "RotateAngle", 0);
         if (Angle % 90 != 0) Angle = 0;
         const std::string Copy = WorkFolder_ + "image" + std::to_string(ImageCounter_) + ".jpg";
-        // the copy the project was saved with serves again when it was made from the picture as it is now
+        // the copy the project was saved with serves again when it was made from the picture as it is now;
+        // with a scheduler that is found out, and the copy made, while the window goes on, and a copy that
+        // cannot be made takes its photo out as an added photo's does
+        const std::string Earlier = Ini.ReadString(S, "FileName", "");
         const auto Background =
             static_cast<uint32_t>(Ini.ReadInteger(settings::Options, "BackgroundColor", 0));
-        if (!Pictures_.ReuseWorkingCopy(Ini.ReadString(S, "FileName", ""), Original, Copy, Options_.Width,
-                                        Options_.Height, Options_.ImageQuality, Angle, Background))
+        if (Scheduler_)
+            OrderWorkingCopy(Original, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle,
+                             true, Earlier == Copy || !LoadsInto(Earlier) ? Earlier : std::string());
+        else if (!Pictures_.ReuseWorkingCopy(Earlier, Original, Copy, Options_.Width, Options_.Height,
+                                             Options_.ImageQuality, Angle, Background))
             MakeWorkingCopy(Original, Copy, Options_.Width, Options_.Height, Options_.ImageQuality, Angle);
         const int32_t Duration = ReadPhotoDuration(Ini, S, Original);
         // a transition cannot turn the show's clock back

@@ -1,6 +1,7 @@
 // The main window's side of the working copies made on worker threads: a tile shows its copy once it is
 // made, a photo whose first copy fails leaves the strip and is named with the reason, and whatever needs the
-// copies (publishing, the previews, the property editor) waits for them with the progress window.
+// copies (publishing, the previews, the property editor) waits for them with the progress window. A photo
+// added with the automatic motion gets it once what its picture is about is found with its copy.
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include "copies/WorkingCopyQueue.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
+#include "undo/ProjectUndo.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ QString PathText(const QString& Path) {
 
 void TMainForm::ConnectCopies() {
     Strip_->SetCopies(Copies_.get());
+    connect(Copies_.get(), &TWorkingCopyQueue::Aimed, this, &TMainForm::CopyAimed);
     connect(Copies_.get(), &TWorkingCopyQueue::Made, this, &TMainForm::CopyMade);
     connect(Copies_.get(), &TWorkingCopyQueue::Failed, this, &TMainForm::CopyFailed);
     connect(Copies_.get(), &TWorkingCopyQueue::Damaged, this, [this](const QString& Message) {
@@ -29,11 +32,31 @@ void TMainForm::ConnectCopies() {
     });
 }
 
+void TMainForm::CopyAimed(const QString& Target, const TFoundAim& Found) {
+    const std::string Copy = Target.toStdString();
+    const std::optional<TMotion> Motion = Project_->AimedMotion(Copy, Found);
+    if (!Motion) return;
+    const auto Give = [&](TSlideImageData& Photo) {
+        return TProject::GiveAimedMotion(Photo, Copy, *Motion, Found.Angle);
+    };
+    // the photo the motion is for may have left the strip (undone, removed): the steps that bring it back
+    // bring it with its motion
+    for (const auto& E : Project_->SlideList()) Give(*E);
+    Undo_->Amend(Copy, Give);
+}
+
 void TMainForm::CopyMade(const QString& Target) {
+    // a copy ordered without its aim tells none
+    Project_->ForgetAim(Target.toStdString());
     if (Strip_) Strip_->PictureChanged(Target.toStdString());
 }
 
+bool TMainForm::AwaitAims() {
+    return WaitUntil([this] { return Project_->AimsAwaited() > 0; });
+}
+
 void TMainForm::CopyFailed(const QString& Target, const QString& Source, const QString& Reason, bool First) {
+    Project_->ForgetAim(Target.toStdString());
     if (First) {
         FailedCopies_.insert(Target.toStdString());
         FailuresWaiting_ = true;
@@ -94,15 +117,28 @@ void TMainForm::TellCopyProblems() {
 }
 
 void TMainForm::ForgetCopies() {
-    Copies_->Drop();
-    FailedCopies_.clear();
-    FailuresWaiting_ = false;
+    std::set<std::string> Open;
+    for (const auto& E : Project_->SlideList())
+        if (E->IsPhoto()) Open.insert(E->FileName);
+    if (Open.empty()) {
+        Copies_->Drop();
+    } else {
+        // a project just loaded orders its copies as it reads them
+        Copies_->Keep(Open);
+    }
+    std::erase_if(FailedCopies_, [&](const std::string& Copy) { return !Open.count(Copy); });
+    FailuresWaiting_ = !FailedCopies_.empty();
 }
 
 bool TMainForm::WaitForCopies(const std::string& Target) {
-    const auto Waiting = [&] {
-        return Target.empty() ? Copies_->Pending() > 0 : Copies_->Awaited(Target).has_value();
-    };
+    if (!WaitUntil(
+            [&] { return Target.empty() ? Copies_->Pending() > 0 : Copies_->Awaited(Target).has_value(); }))
+        return false;
+    RemoveFailedPhotos(true);
+    return true;
+}
+
+bool TMainForm::WaitUntil(const std::function<bool()>& Waiting) {
     if (Waiting()) {
         QEventLoop Loop;
         bool Cancelled = false, Stepping = false, Again = false;
@@ -142,6 +178,5 @@ bool TMainForm::WaitForCopies(const std::string& Target) {
         Progress_.Hide();
         if (Cancelled) return false;
     }
-    RemoveFailedPhotos(true);
     return true;
 }

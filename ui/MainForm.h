@@ -107,6 +107,7 @@ class TMainForm : public QMainWindow, public TProjectWindow {
                                                           const std::vector<std::string>& Missing) override;
     void ModifiedChanged(bool Modified) override;
     void ScrollStripToEnd() override;
+    bool AwaitAims() override;
     void PictureChanged(const TSlideImageData& Entry) override;
     void MusicAdded() override;
 
@@ -218,12 +219,17 @@ class TMainForm : public QMainWindow, public TProjectWindow {
     // and is named, with the reason, as a file not added.
     void CopyMade(const QString& Target);
     void CopyFailed(const QString& Target, const QString& Source, const QString& Reason, bool First);
+    void CopyAimed(const QString& Target, const TFoundAim& Found);
+    // Turns the event loop with the progress window "Preparing photos (n of m)" while Waiting says the copies
+    // are not as far as needed; false when the user cancelled.
+    bool WaitUntil(const std::function<bool()>& Waiting);
     void ConnectCopies();
     // Takes the photos whose copies failed out of the strip, once nothing holds on to the entries (Now: the
     // caller knows nothing does).
     void RemoveFailedPhotos(bool Now = false);
     void TellCopyProblems();
-    // A project is closed or opened: the copies still awaited are no longer needed.
+    // A project is closed or opened: the copies still awaited for the one closed are no longer needed; those
+    // of the project open now are kept.
     void ForgetCopies();
 
     TMainFormEnvironment Environment_;

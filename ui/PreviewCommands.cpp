@@ -8,7 +8,9 @@
 
 #include <QElapsedTimer>
 #include <cstdio>
+#include <map>
 
+#include "copies/WorkingCopyQueue.h"
 #include "preview/StagePreview.h"
 #include "preview/TimeLine.h"
 #include "strip/SlideStrip.h"
@@ -87,9 +89,6 @@ void TMainForm::PreviewStage() {
         return;
     }
     StopMusic();
-    // the preview draws the working copies: those still being made first
-    if (!WaitForCopies()) return;
-    if (Project_->PhotoCount() < 1) return ShowMessage(publishtext::EmptyShow, TMessageKind::Information);
     // one preview at a time: the new one shows the show as it is now
     if (StagePreview_) StagePreview_->close();
     StagePreview_ = new TStagePreviewForm(this);
@@ -98,6 +97,11 @@ void TMainForm::PreviewStage() {
         PreviewShow();
     });
     const bool Log = !qEnvironmentVariableIsEmpty("PICTAVO_PLAYER_LOG");
+    connect(StagePreview_, &TStagePreviewForm::FrameShown, this, [Clock, Log] {
+        if (Log)
+            std::fprintf(stderr, "pictavo: Preview Show draws its first frame %lld ms after the command\n",
+                         static_cast<long long>(Clock.elapsed()));
+    });
     connect(StagePreview_, &TStagePreviewForm::PhotoShown, this, [this, Clock, Log] {
         const qint64 Ms = Clock.elapsed();
         if (Log && StagePreview_) {
@@ -120,4 +124,16 @@ void TMainForm::PreviewStage() {
     StagePreview_->Preview()->SetBeatSource(&Strip_->Beats(), Project_->MusicList(),
                                             Project_->MusicCrossfade());
     StagePreview_->Open(Project_->SlideList(), Project_->MusicList(), Project_->ProjectFile(), Environment);
+    // it opens at once: the photos whose copies are still being made show as such until they are
+    std::map<std::string, QString> Pending;
+    for (const auto& E : Project_->SlideList())
+        if (E->IsPhoto() && Copies_->Awaited(E->FileName))
+            Pending.emplace(E->FileName, QString::fromStdString(E->FileCaption));
+    StagePreview_->SetCopies(std::move(Pending), Copies_->Finished(), Copies_->Ordered());
+    TStagePreviewForm* Form = StagePreview_;
+    const auto Ready = [Form](const QString& Target) { Form->CopyReady(Target.toStdString()); };
+    connect(Copies_.get(), &TWorkingCopyQueue::Made, Form, Ready);
+    connect(Copies_.get(), &TWorkingCopyQueue::Failed, Form, Ready);
+    connect(Copies_.get(), &TWorkingCopyQueue::Changed, Form,
+            [this, Form] { Form->CopiesChanged(Copies_->Finished(), Copies_->Ordered()); });
 }

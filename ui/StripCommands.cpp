@@ -10,6 +10,7 @@
 #include "explorer/FileExplorer.h"
 #include "explorer/ThumbnailMaker.h"
 #include "strip/SlideStrip.h"
+#include "strip/StripLayoutHold.h"
 #include "strip/StripSelection.h"
 #include "transitions/TransitionList.h"
 #include "undo/ProjectUndo.h"
@@ -92,6 +93,8 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
     TProjectEdit Edit(*Undo_, tr("Add Photos"));
     int Photos = 0, Music = 0;
     Guarded([&] {
+        // laid out once for all the files
+        TStripLayoutHold Hold(*Strip_);
         strip::ClearAll(*Project_);
         Project_->EnsureWorkFolder();
         bool LastWasMusic = false;
@@ -127,10 +130,11 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
                                       O.TransDuration);
             }
             ++Photos;
-            Strip_->Relayout();
         }
         if (!Paths.empty()) Project_->LastFolder = FolderOf(Paths.back());
         Strip_->Relayout();
+        // the strip as it is now under the message
+        Hold.Release();
         if (!Refused.isEmpty())
             Dialogs_->Message(tr("These files were not added:") + "\n\n" + Refused.join('\n'),
                               TMessageIcon::Warning);
@@ -142,7 +146,6 @@ void TMainForm::AddFiles(const std::vector<std::string>& Paths, int InsertAt) {
                      ? undo::Counted("Add", Photos, "Photo", "Photos") + (Music > 0 ? " and Music" : "")
                      : QString("Add Music"));
     Edit.Commit();
-    Strip_->Relayout();
     UpdateStatusPanels();
 }
 

@@ -271,6 +271,9 @@ struct TOpenWindow {
         Form->show();
         Spin([&] { return Form->WasShown(); });
         Form->OpenRecentProject(QString::fromStdString(File.string()));
+        // the working copies of a project opened are taken or made on the worker threads: F9 is timed with
+        // them there, as before they were
+        Spin([&] { return Form->Copies().Pending() == 0; });
     }
     // F9; the milliseconds until the first photo is drawn.
     qint64 PreviewShow() {

@@ -86,6 +86,87 @@ TEST_F(CopySchedulerTest, CopiesAreOrderedWithTheNamesAndSettingsTheyWouldBeMade
     EXPECT_EQ(P.Entry(2).PictureWidth, 641);
 }
 
+TEST_F(CopySchedulerTest, AProjectLoadedOrdersItsCopiesOfferingTheSavedOnesWhenNoOtherCopyIsMadeThere) {
+    TProject& Saved = MakeProject();
+    Add("a.jpg");
+    Add("b.jpg");
+    Add("c.jpg");
+    Saved.Entry(2).Selected = true;
+    Saved.Entry(0).Selected = Saved.Entry(4).Selected = false;
+    Saved.RotateSelected(90);
+    Window.FileNameToChoose = Temp / "show.pvs";
+    ASSERT_TRUE(Saved.SaveProject());
+    // the saved copies as a later run finds them: the first names a copy of another folder, the second the
+    // name the third photo's copy gets as it loads (which may be written while it would be read), the third
+    // that same name, its own
+    TIniFile Ini(Temp / "show.pvs");
+    Ini.WriteString("Slide0", "FileName", Temp / "kept/image7.jpg");
+    Ini.WriteString("Slide2", "FileName", Temp / "work/image5.jpg");
+    Ini.WriteString("Slide4", "FileName", Temp / "work/image5.jpg");
+    Ini.SaveToFile(Temp / "show.pvs");
+
+    TProject& P = MakeProject();
+    for (int i = 0; i < 3; ++i) P.NewWorkingCopy(Photo("earlier.jpg"));
+    P.ClearProject();
+    Pictures.Calls.clear();
+    P.SetCopyScheduler(&Scheduler);
+    ASSERT_TRUE(P.LoadProject(Temp / "show.pvs"));
+    EXPECT_TRUE(Pictures.Calls.empty()) << "nothing made while loading";
+    ASSERT_EQ(P.PhotoCount(), 3);
+    ASSERT_EQ(Scheduler.Orders.size(), 3u);
+    const std::string Offered[] = {Temp / "kept/image7.jpg", "", Temp / "work/image5.jpg"};
+    static_assert(std::size(Offered) == 3);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const TCopyOrder& O = Scheduler.Orders[static_cast<size_t>(k)];
+        EXPECT_EQ(O.Target, Temp / ("work/image" + std::to_string(3 + k) + ".jpg"));
+        EXPECT_EQ(P.Entry(2 * k).FileName, O.Target);
+        EXPECT_EQ(O.Reuse, Offered[k]);
+        EXPECT_TRUE(O.First) << "a copy that cannot be made takes its photo out";
+        EXPECT_EQ(O.Angle, k == 1 ? 90 : 0);
+        EXPECT_EQ(std::tie(P.Entry(2 * k).PictureWidth, P.Entry(2 * k).PictureHeigt),
+                  std::make_tuple(640, 480));
+    }
+    EXPECT_EQ(P.Entry(2).RotateAngle, 90);
+    ExpectStripInvariants(P);
+}
+
+TEST_F(CopySchedulerTest, APhotoAddedWithTheAutomaticMotionStandsStillUntilItsAimIsFoundWithItsCopy) {
+    for (const bool Automatic : {false, true}) {
+        SCOPED_TRACE(Automatic ? "automatic" : "still");
+        WriteFile(SettingsFile, std::string("[Options]\r\nWidth=640\r\nHeight=480\r\n") +
+                                    (Automatic ? "Motion=1\r\n" : ""));
+        Scheduler = {};
+        TProject& P = MakeProject();
+        P.SetCopyScheduler(&Scheduler);
+        Add("a.jpg");
+        Add("b.jpg");
+        ASSERT_EQ(Scheduler.Orders.size(), 2u);
+        EXPECT_EQ(Scheduler.Orders[1].Aim, Automatic);
+        EXPECT_FALSE(P.Entry(2).Motion.Moves);
+        EXPECT_EQ(P.AimsAwaited(), Automatic ? 2u : 0u);
+        const std::string Copy = P.Entry(2).FileName;
+        // found for the copy made turned a quarter: a picture 300 wide and 400 high on the copy
+        const TPictureInterest Interest{true, 0.7, 0.4};
+        const TFoundAim Found{Interest, {170, 40, 300, 400}, 90};
+        const std::optional<TMotion> Motion = P.AimedMotion(Copy, Found);
+        ASSERT_EQ(Motion.has_value(), Automatic);
+        EXPECT_FALSE(P.AimedMotion(Copy, Found)) << "told once";
+        if (!Automatic) continue;
+        EXPECT_EQ(*Motion, AutomaticMotion(TurnedInterest(Interest, 90), 2, 300 / 400.0, 640 / 480.0));
+        // given to the photo as it is turned now, and never over a motion given meanwhile
+        TSlideImageData Photo = P.Entry(2);
+        Photo.RotateAngle = 180;
+        EXPECT_FALSE(TProject::GiveAimedMotion(Photo, P.Entry(0).FileName, *Motion, 90)) << "another copy";
+        ASSERT_TRUE(TProject::GiveAimedMotion(Photo, Copy, *Motion, 90));
+        EXPECT_EQ(Photo.Motion, TurnedMotion(*Motion, 90));
+        EXPECT_FALSE(TProject::GiveAimedMotion(Photo, Copy, PresetMotion(TMotionPreset::ZoomOut), 180));
+        EXPECT_EQ(Photo.Motion, TurnedMotion(*Motion, 90));
+        P.ClearProject();
+        EXPECT_EQ(P.AimsAwaited(), 0u) << "the other photo left with its project";
+    }
+}
+
 TEST_F(CopySchedulerTest, AStageSizeNoCopyCanHaveIsRefusedBeforeAnythingIsOrdered) {
     TProject& P = MakeProject();
     P.SetCopyScheduler(&Scheduler);

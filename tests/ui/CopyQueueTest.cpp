@@ -3,6 +3,7 @@
 // undoing while copies are made, rotating a photo whose copy is being made, and publishing waiting for them.
 // The copies are made by a picture tool that holds every copy until the test lets it go.
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -10,10 +11,15 @@
 #include <atomic>
 #include <utility>
 
+#include "MotionAim.h"
+#include "MotionKeys.h"
 #include "UiTestSupport.h"
 #include "VipsPictureTool.h"
 #include "copies/WorkingCopyQueue.h"
 #include "forms/ProgressForm.h"
+#include "preview/PreviewArtwork.h"
+#include "preview/StagePreview.h"
+#include "preview/StagePreviewForm.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
 #include "undo/ProjectUndo.h"
@@ -22,11 +28,20 @@ namespace {
 
 using namespace uitest;
 
-// Each copy waits at the gate before libvips makes it.
+// Each copy waits at the gate before libvips makes it. What a picture is about is found at (0.2, 0.3), and
+// told when that was asked on the window's thread.
 struct TGatedPictureTool : TVipsPictureTool {
     QSemaphore Gate;
     std::atomic<int> Entered{0};
     std::atomic<int> Made{0};
+    std::atomic<int> Aims{0};
+    std::atomic<bool> AimedOnWindowThread{false};
+    static constexpr TPictureInterest Interest{true, 0.2, 0.3};
+    TPictureInterest PointOfInterest(const std::string&) override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) AimedOnWindowThread = true;
+        ++Aims;
+        return Interest;
+    }
     void MakeWorkingCopy(const std::string& Source, const std::string& Target, int32_t Width, int32_t Height,
                          int32_t Quality, int32_t Angle, uint32_t BackgroundColor) override {
         ++Entered;
@@ -185,6 +200,7 @@ TEST_F(CopyQueueTest, ARotationOrderedWhileTheFirstCopyIsMadeComesAfterIt) {
     AddPhotos({Box.Picture("wide.jpg", Qt::red, {320, 240})});
     ASSERT_TRUE(WaitFor([&] { return Tool.Entered == 1; }));
     F.Project().Entry(0).Selected = true;
+    F.Project().Entry(2).Selected = false;
     F.Rotate(90);
     EXPECT_EQ(F.Project().Entry(0).RotateAngle, 90);
     EXPECT_EQ(F.Copies().Pending(), 1) << "one copy, ordered twice";
@@ -232,6 +248,181 @@ TEST_F(CopyQueueTest, PublishingWaitsForTheCopiesSayingHowFarTheyAreAndCanBeCanc
     EXPECT_EQ(Said, "Preparing photos (2 of 2)");
     EXPECT_EQ(F.Copies().Pending(), 0);
     EXPECT_EQ(F.Progress().Form(), nullptr);
+}
+
+TEST_F(CopyQueueTest, PreviewShowOpensAtOnceSayingWhatIsPreparedAndShowsEachPhotoOnceItsCopyIsMade) {
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    ASSERT_EQ(F.Copies().Pending(), 2);
+    F.Command("mniPreviewShow")->trigger();
+    TStagePreviewForm* Form = F.StagePreview();
+    ASSERT_NE(Form, nullptr);
+    EXPECT_TRUE(Form->isVisible()) << "no wait for the copies";
+    EXPECT_EQ(F.Progress().Form(), nullptr);
+    EXPECT_EQ(Tool.Made, 0);
+    TStagePreview& Preview = *Form->Preview();
+    ASSERT_TRUE(WaitFor([&] { return Preview.Show() != nullptr; }));
+    EXPECT_TRUE(Form->Status().startsWith("Preparing photos (1 of 2)")) << Form->Status().toStdString();
+    EXPECT_EQ(Preview.Preparing(), 2);
+    // the first photo, on a black stage, names itself
+    EXPECT_EQ(Preview.Frame(), TPreviewArtwork::PreparingPicture({640, 480}, "0.jpg", Qt::black));
+
+    // one copy made: the frame shows the first photo if it was that one, else still says it is preparing
+    Tool.Gate.release();
+    ASSERT_TRUE(WaitFor([&] { return Preview.Preparing() == 1; }));
+    if (F.Copies().Awaited(F.Project().Entry(0).FileName)) {
+        EXPECT_EQ(Preview.Frame(), TPreviewArtwork::PreparingPicture({640, 480}, "0.jpg", Qt::black));
+    } else {
+        ASSERT_TRUE(WaitFor([&] { return Preview.Complete(); }));
+        EXPECT_GT(Preview.Frame().pixelColor(320, 240).red(), 150);
+    }
+    EXPECT_TRUE(Form->Status().startsWith("Preparing photos (2 of 2)")) << Form->Status().toStdString();
+
+    Tool.Gate.release();
+    ASSERT_TRUE(CopiesMade());
+    ASSERT_TRUE(WaitFor([&] { return Preview.Complete(); }));
+    // the red first photo (hue 0)
+    const QColor Centre = Preview.Frame().pixelColor(320, 240);
+    EXPECT_GT(Centre.red(), 150);
+    EXPECT_LT(Centre.blue(), 100);
+    EXPECT_EQ(Preview.Preparing(), 0);
+    EXPECT_FALSE(Form->Status().contains("Preparing")) << Form->Status().toStdString();
+    // the web player plays the real movie: it waits for copies still being made, as publishing does
+    F.Project().Entry(0).Selected = true;
+    F.Project().Entry(2).Selected = false;
+    F.Rotate(90);
+    ASSERT_EQ(F.Copies().Pending(), 1);
+    QTimer::singleShot(100, &F, [&] { Tool.Gate.release(); });
+    Form->WebPlayerButton()->click();
+    EXPECT_EQ(F.Copies().Pending(), 0) << "the copy was made before the movie";
+    EXPECT_EQ(Tool.Made, 3);
+}
+
+TEST_F(CopyQueueTest, AProjectOpenedHasItsCopiesMadeOnTheWorkersOrTakesTheSavedOnes) {
+    for (const bool Kept : {false, true}) {
+        SCOPED_TRACE(Kept ? "the saved copies are there" : "the saved copies are gone");
+        Form.reset();
+        TMainForm& F = OpenGated();
+        AddPhotos(Pictures(2));
+        Tool.Gate.release(2);
+        ASSERT_TRUE(CopiesMade());
+        const QString File = Box.Path("show.pvs");
+        F.Project().WriteProject(QFile::encodeName(File).toStdString());
+        if (!Kept)
+            for (const std::string& Copy : PhotoCopies()) QFile::remove(QString::fromStdString(Copy));
+        const int MadeBefore = Tool.Made;
+        Dialogs.Answers = {TAnswer::No};
+        F.OpenRecentProject(File);
+        ASSERT_EQ(F.Project().ProjectFile(), QFile::encodeName(File).toStdString());
+        ASSERT_EQ(F.Project().PhotoCount(), 2);
+        EXPECT_EQ(Tool.Made, MadeBefore) << "the window did not wait for a copy";
+        if (!Kept) {
+            EXPECT_EQ(F.Copies().Pending(), 2);
+            for (int k = 0; k < 2; ++k) EXPECT_TRUE(F.Strip()->Preparing(F.Project().Entry(2 * k))) << k;
+            Tool.Gate.release(2);
+        }
+        ASSERT_TRUE(CopiesMade());
+        EXPECT_EQ(Tool.Made, MadeBefore + (Kept ? 0 : 2)) << "a saved copy that serves is not made again";
+        for (const std::string& Copy : PhotoCopies())
+            EXPECT_EQ(QImage(QString::fromStdString(Copy)).size(), QSize(640, 480)) << Copy;
+        for (const auto& E : F.Project().SlideList()) EXPECT_FALSE(F.Strip()->Preparing(*E));
+        EXPECT_TRUE(Dialogs.Messages.empty());
+    }
+}
+
+TEST_F(CopyQueueTest, TheAutomaticMotionIsFoundOnTheWorkersAndArrivesAlsoAtPhotosUndoneMeanwhile) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    ASSERT_EQ(F.Project().PhotoCount(), 2);
+    // the photos stand still until what they are about is found
+    for (int k = 0; k < 2; ++k) EXPECT_FALSE(F.Project().Entry(2 * k).Motion.Moves) << k;
+    EXPECT_EQ(F.Project().AimsAwaited(), 2u);
+    // undone before it arrives: nothing is given to a photo that left the strip
+    F.Undo().Stack().undo();
+    ASSERT_EQ(F.Project().PhotoCount(), 0);
+    Tool.Gate.release(2);
+    ASSERT_TRUE(CopiesMade());
+    EXPECT_EQ(Tool.Aims, 2);
+    EXPECT_FALSE(Tool.AimedOnWindowThread);
+    EXPECT_EQ(F.Project().AimsAwaited(), 0u);
+    EXPECT_EQ(F.Project().PhotoCount(), 0);
+    // redo brings the photos back with the motions found for them, as they would have had at once
+    F.Undo().Stack().redo();
+    ASSERT_EQ(F.Project().PhotoCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const TMotion Expected = AutomaticMotion(TGatedPictureTool::Interest, k + 1, 4 / 3.0, 4 / 3.0);
+        EXPECT_TRUE(Expected.Moves);
+        EXPECT_EQ(F.Project().Entry(2 * k).Motion, Expected) << k;
+    }
+    // undoing and redoing the add again keeps them
+    F.Undo().Stack().undo();
+    F.Undo().Stack().redo();
+    EXPECT_EQ(F.Project().Entry(2).Motion, AutomaticMotion(TGatedPictureTool::Interest, 2, 4 / 3.0, 4 / 3.0));
+    EXPECT_EQ(F.Undo().Stack().count(), 1);
+    EXPECT_FALSE(Tool.AimedOnWindowThread);
+}
+
+TEST_F(CopyQueueTest, AnAutomaticMotionArrivingDuringAnotherEditIsNotUndoneWithThatEdit) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(1));
+    const TMotion Expected = AutomaticMotion(TGatedPictureTool::Interest, 1, 4 / 3.0, 4 / 3.0);
+    {
+        // a dialog's edit: the motion arrives while it is open
+        TProjectEdit Edit(F.Undo(), "Photo Properties");
+        Tool.Gate.release();
+        ASSERT_TRUE(CopiesMade());
+        EXPECT_EQ(F.Project().Entry(0).Motion, Expected);
+        F.Project().Entry(0).Title = "Beach";
+    }
+    ASSERT_EQ(F.Undo().Stack().count(), 2);
+    F.Undo().Stack().undo();
+    EXPECT_EQ(F.Project().Entry(0).Title, "0");
+    EXPECT_EQ(F.Project().Entry(0).Motion, Expected) << "undoing the edit keeps the motion found meanwhile";
+    F.Undo().Stack().undo();
+    F.Undo().Stack().redo();
+    EXPECT_EQ(F.Project().Entry(0).Motion, Expected);
+}
+
+TEST_F(CopyQueueTest, SavingWhileAnAutomaticMotionIsFoundWritesTheMotionThePhotoEndsWith) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated();
+    // a wide picture, turned while its copy is made: the motion is the turned photo's
+    AddPhotos(Pictures(1));
+    F.Project().Entry(0).Selected = true;
+    F.Rotate(90);
+    ASSERT_EQ(F.Project().Entry(0).RotateAngle, 90);
+    EXPECT_FALSE(F.Project().Entry(0).Motion.Moves);
+    const QString File = Box.Path("show.pvs");
+    Dialogs.Files.push_back(File);
+    QTimer::singleShot(100, &F, [&] { Tool.Gate.release(2); });
+    ASSERT_TRUE(F.Project().SaveProject());
+    EXPECT_EQ(Tool.Aims, 1) << "found once, for the copy made last";
+    EXPECT_FALSE(Tool.AimedOnWindowThread);
+    // the turned picture covers 360 x 480 of the 640 x 480 copy
+    const TMotion Expected =
+        AutomaticMotion(TurnedInterest(TGatedPictureTool::Interest, 90), 1, 360 / 480.0, 640 / 480.0);
+    EXPECT_EQ(F.Project().Entry(0).Motion, Expected);
+    std::vector<std::string> Warnings;
+    EXPECT_EQ(ReadMotionKeys(TIniFile(QFile::encodeName(File).toStdString()), "Slide0", "slide 1", Warnings),
+              Expected);
+    EXPECT_TRUE(Warnings.empty());
+    EXPECT_FALSE(F.Project().Modified());
+}
+
+TEST_F(CopyQueueTest, AHundredPhotosAddedLayTheStripOutOnceAndShowItsEnd) {
+    TMainForm& F = OpenGated();
+    const QStringList Files = Pictures(100, {16, 12});
+    const int Before = F.Strip()->Layouts();
+    AddPhotos(Files);
+    ASSERT_EQ(F.Project().PhotoCount(), 100);
+    EXPECT_EQ(F.Strip()->Layouts() - Before, 1);
+    const QScrollBar* Bar = F.Strip()->horizontalScrollBar();
+    EXPECT_GT(Bar->maximum(), 0);
+    EXPECT_EQ(Bar->value(), Bar->maximum()) << "the photos added are in view";
+    Tool.Gate.release(100);
+    ASSERT_TRUE(CopiesMade());
 }
 
 TEST_F(CopyQueueTest, AProjectSavedWhileCopiesAreMadeIsTheSameAsOnceTheyAreDone) {

@@ -246,6 +246,45 @@ TEST_F(StagePreviewTest, PicturesNotYetDecodedAreDrawnAsPlaceholdersThenReplaced
     })) << Form.Status().toStdString();
 }
 
+TEST_F(StagePreviewTest, ACopyBeingMadeShowsAsItsPhotosNameNeverAsTheFileThereUntilItIsMade) {
+    // a blue stage ($00BBGGRR); the first photo's file is there, but its copy is being made anew
+    Box.Write("pictavo.ini", "[Options]\r\nWidth=160\r\nHeight=120\r\nBackgroundColor=16711680\r\n");
+    const std::string Copy = Strip[0]->FileName;
+    TStagePreviewForm Form;
+    TStagePreview& Preview = *Form.Preview();
+    Form.SetCopies({{Copy, "beach.jpg"}}, 3, 7);
+    EXPECT_EQ(Form.Status(), "Preparing photos (4 of 7)");
+    Preview.SetShow(Show(), false);
+    const QImage Waiting = TPreviewArtwork::PreparingPicture({160, 120}, "beach.jpg", QColor(0, 0, 255));
+    EXPECT_EQ(Preview.Frame(), Waiting);
+    EXPECT_FALSE(Preview.Complete());
+    // the photos ahead are read meanwhile; the one being made is not, however long it takes
+    ASSERT_TRUE(WaitFor([&] { return Preview.Artwork()->Pending() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Preview.Frame(), Waiting);
+    EXPECT_EQ(Preview.Artwork()->Held(), 2) << "the second and third photos";
+    EXPECT_TRUE(Preview.Artwork()->Problems().isEmpty());
+
+    // the copy is made: the frame on screen is drawn again with it, not with the file that was there
+    Box.Picture("p0.jpg", Qt::yellow, {160, 120});
+    Form.CopiesChanged(4, 7);
+    Form.CopyReady(Copy);
+    EXPECT_EQ(Preview.Preparing(), 0);
+    ASSERT_TRUE(WaitFor([&] { return Preview.Complete(); }));
+    const QColor Centre = Preview.Frame().pixelColor(80, 60);
+    EXPECT_GT(Centre.red(), 230);
+    EXPECT_GT(Centre.green(), 230);
+    EXPECT_LT(Centre.blue(), 40);
+    EXPECT_FALSE(Form.Status().contains("Preparing")) << Form.Status().toStdString();
+
+    // a copy made anew later (a rotation) is read again too: no earlier picture stays
+    Box.Picture("p0.jpg", Qt::magenta, {160, 120});
+    Form.CopyReady(Copy);
+    ASSERT_TRUE(
+        WaitFor([&] { return Preview.Complete() && Preview.Frame().pixelColor(80, 60).green() < 40; }));
+    EXPECT_GT(Preview.Frame().pixelColor(80, 60).blue(), 200);
+}
+
 TEST_F(StagePreviewTest, AThousandPhotosKeepFewPicturesAndAMovedMomentStillGetsItsOwn) {
     // the same three files over and over, each slide with a text of its own: 1000 pictures besides the
     // click area's

@@ -24,8 +24,11 @@ void TWorkingCopyQueue::Order(const TCopyOrder& Order) {
         TJob& Job = It->second;
         // a copy that was never made stays a first copy, whatever the later order
         const bool First = Order.First || (!Inserted && Job.Order.First);
+        // likewise the aim of a photo whose aim was not yet told
+        const bool Aim = Order.Aim || (!Inserted && Job.Order.Aim);
         Job.Order = Order;
         Job.Order.First = First;
+        Job.Order.Aim = Aim;
         Job.Serial = ++LastSerial_;
         New = Inserted;
         Start = !Job.Submitted;
@@ -59,6 +62,20 @@ void TWorkingCopyQueue::Drop() {
     emit Changed();
 }
 
+void TWorkingCopyQueue::Keep(const std::set<std::string>& Targets) {
+    int Dropped = 0;
+    {
+        const std::lock_guard Lock(Mutex_);
+        // one under way finds no job when it ends, and is told nowhere
+        Dropped = static_cast<int>(
+            std::erase_if(Jobs_, [&](const auto& Job) { return !Targets.count(Job.first); }));
+        if (Dropped == 0) return;
+        if (Jobs_.empty()) Ordered_ = Finished_ = 0;
+    }
+    if (Ordered_ > 0) Ordered_ = std::max(Finished_ + 1, Ordered_ - Dropped);
+    emit Changed();
+}
+
 void TWorkingCopyQueue::Submit(const std::string& Target) {
     uint64_t Epoch = 0;
     {
@@ -77,7 +94,7 @@ void TWorkingCopyQueue::Submit(const std::string& Target) {
 }
 
 TWorkingCopyQueue::TOutcome TWorkingCopyQueue::Run(const std::string& Target, uint64_t Epoch) {
-    TOutcome Outcome{Target, Epoch, 0, {}, {}};
+    TOutcome Outcome{Target, Epoch, 0, {}, {}, {}};
     TCopyOrder Order;
     {
         // the latest order for the target, read as the work begins
@@ -88,9 +105,30 @@ TWorkingCopyQueue::TOutcome TWorkingCopyQueue::Run(const std::string& Target, ui
         Outcome.Serial = It->second.Serial;
     }
     try {
-        Tool_.MakeWorkingCopy(Order.Source, Order.Target, Order.Width, Order.Height, Order.Quality,
-                              Order.Angle, Order.BackgroundColor);
-        if (Order.First) Outcome.Damage = Tool_.PictureDamage(Order.Source);
+        // a copy a project was saved with and that still serves was made, and its picture read, before
+        const bool Reused =
+            !Order.Reuse.empty() &&
+            Tool_.ReuseWorkingCopy(Order.Reuse, Order.Source, Order.Target, Order.Width, Order.Height,
+                                   Order.Quality, Order.Angle, Order.BackgroundColor);
+        if (!Reused)
+            Tool_.MakeWorkingCopy(Order.Source, Order.Target, Order.Width, Order.Height, Order.Quality,
+                                  Order.Angle, Order.BackgroundColor);
+        if (Order.First && Order.Reuse.empty()) Outcome.Damage = Tool_.PictureDamage(Order.Source);
+        // an aim found for a copy ordered anew meanwhile would be found again after it
+        const auto Superseded = [&] {
+            const std::lock_guard Lock(Mutex_);
+            const auto It = Jobs_.find(Target);
+            return Epoch != Epoch_ || It == Jobs_.end() || It->second.Serial != Outcome.Serial;
+        };
+        if (Order.Aim && !Superseded()) {
+            Outcome.Aim = TFoundAim{{}, {}, Order.Angle};
+            // a picture whose interest cannot be found gets the motion aimed at its centre
+            try {
+                Outcome.Aim->Interest = Tool_.PointOfInterest(Order.Source);
+                Outcome.Aim->Area = Tool_.PictureArea(Order.Source, Order.Width, Order.Height, Order.Angle);
+            } catch (const std::exception&) {
+            }
+        }
     } catch (const std::exception& Error) {
         Outcome.Error = Error.what();
         if (Outcome.Error.empty()) Outcome.Error = "The picture cannot be read.";
@@ -122,8 +160,10 @@ void TWorkingCopyQueue::Finish(const TOutcome& Outcome) {
     if (!Outcome.Error.empty())
         emit Failed(Target, QString::fromStdString(Order.Source), QString::fromStdString(Outcome.Error),
                     Order.First);
-    else
+    else {
+        if (Outcome.Aim) emit Aimed(Target, *Outcome.Aim);
         emit Made(Target);
+    }
     if (Outcome.Error.empty() && !Outcome.Damage.empty())
         emit Damaged(QString::fromStdString(DamagedPictureText(Outcome.Damage, Order.Source)));
     if (Pending() == 0) Ordered_ = Finished_ = 0;

@@ -1,6 +1,7 @@
 // TWorkingCopyQueue: the window's working copies made on worker threads (at most one copy per core) while
 // the user goes on. Each copy made or failed is told back on the window's thread. Orders for the same copy
-// never run at once: a newer order replaces one not begun, or runs after the one under way.
+// never run at once: a newer order replaces one not begun, or runs after the one under way. What a photo's
+// automatic motion needs of its picture is found there too, after its copy.
 #pragma once
 
 #include <QObject>
@@ -10,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "Project.h"
@@ -34,9 +37,13 @@ class TWorkingCopyQueue : public QObject, public TCopyScheduler {
     // Forgets every copy awaited (the project they were for is closed): those not begun are not made, those
     // under way are told nowhere.
     void Drop();
+    // Forgets every copy awaited but those of Targets, as Drop does.
+    void Keep(const std::set<std::string>& Targets);
 
   signals:
     void Made(const QString& Target);
+    // Told before Made for a copy ordered with Aim: what was found of its picture.
+    void Aimed(const QString& Target, const TFoundAim& Found);
     // First: the photo's first copy, so the photo cannot be shown; Reason says why.
     void Failed(const QString& Target, const QString& Source, const QString& Reason, bool First);
     // The copy was made, but the picture is damaged: Message names it and the damage.
@@ -56,6 +63,7 @@ class TWorkingCopyQueue : public QObject, public TCopyScheduler {
         uint64_t Serial = 0;  // of the order that ran; 0: none ran
         std::string Error;
         std::string Damage;
+        std::optional<TFoundAim> Aim;
     };
     void Submit(const std::string& Target);
     TOutcome Run(const std::string& Target, uint64_t Epoch);

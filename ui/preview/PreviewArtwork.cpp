@@ -22,6 +22,7 @@ TPreviewArtwork::TPreviewArtwork(const std::vector<std::vector<TPreviewPicture>>
     }
     Sizes_.assign(Pictures_.size(), Stage_);
     Failed_.assign(Pictures_.size(), false);
+    Versions_.assign(Pictures_.size(), 0);
     // two decoders leave a processor to the window on a small machine
     Pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
 }
@@ -42,6 +43,55 @@ QImage TPreviewArtwork::Placeholder(QSize Size) {
     Painter.setPen(QColor(224, 224, 224));
     Painter.drawText(Box.rect(), Qt::AlignCenter, tr("Loading..."));
     return Box;
+}
+
+QImage TPreviewArtwork::PreparingPicture(QSize Size, const QString& Name, QColor Background) {
+    QImage Box(Size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    Box.fill(Background);
+    QPainter Painter(&Box);
+    QFont Font = Painter.font();
+    Font.setPixelSize(std::max(8, Size.height() / 18));
+    Painter.setFont(Font);
+    // readable on any background
+    Painter.setPen(Background.lightness() > 128 ? QColor(48, 48, 48) : QColor(224, 224, 224));
+    const QRect Room = Box.rect().adjusted(Size.width() / 16, 0, -Size.width() / 16, 0);
+    const QString Text = Painter.fontMetrics().elidedText(Name, Qt::ElideMiddle, Room.width()) + "\n" +
+                         tr("Preparing photo...");
+    Painter.drawText(Room, Qt::AlignCenter, Text);
+    return Box;
+}
+
+int TPreviewArtwork::PictureOf(const std::string& File) const {
+    for (size_t P = 0; P < Pictures_.size(); ++P)
+        if (Pictures_[P].File == File) return static_cast<int>(P);
+    return -1;
+}
+
+bool TPreviewArtwork::Preparing(const std::string& File, const QString& Name, QColor Background) {
+    const int P = PictureOf(File);
+    if (P < 0) return false;
+    // an older copy read before, or being read, must not show
+    Decoded_.remove(P);
+    Recent_.remove(P);
+    Pending_.remove(P);
+    ++Versions_[static_cast<size_t>(P)];
+    Preparing_.insert(P, PreparingPicture(Stage_, Name, Background));
+    return true;
+}
+
+bool TPreviewArtwork::Prepared(const std::string& File) {
+    const int P = PictureOf(File);
+    if (P < 0) return false;
+    Preparing_.remove(P);
+    Decoded_.remove(P);
+    Recent_.remove(P);
+    // a decode begun before is of the file as it was: it is asked for anew
+    Pending_.remove(P);
+    ++Versions_[static_cast<size_t>(P)];
+    Failed_[static_cast<size_t>(P)] = false;
+    Sizes_[static_cast<size_t>(P)] = Stage_;
+    emit Arrived();
+    return true;
 }
 
 QSize TPreviewArtwork::Size(int32_t Slide) {
@@ -65,6 +115,11 @@ std::vector<QImage> TPreviewArtwork::Pictures(int32_t Slide) {
     std::vector<QImage> Out;
     if (Slide < 0 || static_cast<size_t>(Slide) >= Slides_.size()) return Out;
     for (const int P : Slides_[Slide]) {
+        if (const auto Waiting = Preparing_.constFind(P); Waiting != Preparing_.constEnd()) {
+            Out.push_back(*Waiting);
+            ++Given_;
+            continue;
+        }
         if (Failed_[P]) continue;
         const auto It = Decoded_.constFind(P);
         if (It != Decoded_.constEnd()) {
@@ -83,13 +138,14 @@ std::vector<QImage> TPreviewArtwork::Pictures(int32_t Slide) {
 void TPreviewArtwork::Want(int32_t Slide) {
     if (Slide < 0 || static_cast<size_t>(Slide) >= Slides_.size()) return;
     for (const int P : Slides_[Slide])
-        if (!Failed_[P] && !Decoded_.contains(P)) Start(P, 0);
+        if (!Failed_[P] && !Decoded_.contains(P) && !Preparing_.contains(P)) Start(P, 0);
 }
 
 bool TPreviewArtwork::Ready(int32_t Slide) const {
     if (Slide < 0 || static_cast<size_t>(Slide) >= Slides_.size()) return true;
-    return std::all_of(Slides_[Slide].begin(), Slides_[Slide].end(),
-                       [this](int P) { return Failed_[P] || Decoded_.contains(P); });
+    return std::all_of(Slides_[Slide].begin(), Slides_[Slide].end(), [this](int P) {
+        return !Preparing_.contains(P) && (Failed_[P] || Decoded_.contains(P));
+    });
 }
 
 void TPreviewArtwork::Start(int Picture, int Priority) {
@@ -99,11 +155,15 @@ void TPreviewArtwork::Start(int Picture, int Priority) {
     Pending_.insert(Picture, Asked);
     const TPreviewPicture P = Pictures_[static_cast<size_t>(Picture)];
     const auto Epoch = Epoch_;
+    const int Version = Versions_[static_cast<size_t>(Picture)];
     Pool_.start(
-        [this, Picture, P, Asked, Epoch] {
+        [this, Picture, P, Asked, Epoch, Version] {
             if (Epoch->load() != Asked) {
                 QMetaObject::invokeMethod(
-                    this, [this, Picture, Asked] { Take(Picture, Asked, QImage(), QString(), true); },
+                    this,
+                    [this, Picture, Asked, Version] {
+                        Take(Picture, Asked, Version, QImage(), QString(), true);
+                    },
                     Qt::QueuedConnection);
                 return;
             }
@@ -121,14 +181,19 @@ void TPreviewArtwork::Start(int Picture, int Priority) {
                     PaintCaption(Image, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top);
             }
             QMetaObject::invokeMethod(
-                this, [this, Picture, Asked, Image, Problem] { Take(Picture, Asked, Image, Problem, false); },
+                this,
+                [this, Picture, Asked, Version, Image, Problem] {
+                    Take(Picture, Asked, Version, Image, Problem, false);
+                },
                 Qt::QueuedConnection);
         },
         Priority);
 }
 
-void TPreviewArtwork::Take(int Picture, int Epoch, const QImage& Image, const QString& Problem,
+void TPreviewArtwork::Take(int Picture, int Epoch, int Version, const QImage& Image, const QString& Problem,
                            bool Dropped) {
+    // the copy was made anew since: this was read from the file as it was
+    if (Version != Versions_[static_cast<size_t>(Picture)]) return;
     // a dropped decode is told too: the frame that still wants it asks again
     if (Dropped) {
         if (Pending_.value(Picture, -1) == Epoch) Pending_.remove(Picture);

@@ -84,6 +84,8 @@ void TStagePreview::SetShow(std::unique_ptr<TPreviewShow> Show, bool Music) {
     const TSlideshowOptions& O = Show_->Options();
     Artwork_ = std::make_unique<TPreviewArtwork>(Show_->SlidePictures(), QSize(O.Width, O.Height));
     connect(Artwork_.get(), &TPreviewArtwork::Arrived, this, &TStagePreview::Arrived);
+    for (const auto& [File, Name] : Preparing_)
+        Artwork_->Preparing(File, Name, ColorOfValue(O.BackgroundColor));
     TimeLine_->SetShow(Show_->Length(), Show_->PhotoStarts());
     TimeLine_->SetPosition(0);
     ShowBeats();
@@ -166,6 +168,26 @@ void TStagePreview::Render() {
     for (size_t Next = Photo + 1; Next < std::min(Photos, Photo + 1 + LookAhead); ++Next)
         Artwork_->Want(static_cast<int32_t>(Next + 1));
     Screen_->update(StageRect().translated(-Screen_->pos()));
+}
+
+void TStagePreview::SetPreparing(std::map<std::string, QString> Files) {
+    Preparing_ = std::move(Files);
+    if (!Artwork_) return;
+    const QColor Background = ColorOfValue(Show_->Options().BackgroundColor);
+    bool Shown = false;
+    for (const auto& [File, Name] : Preparing_) Shown = Artwork_->Preparing(File, Name, Background) || Shown;
+    if (!Shown) return;
+    Renderer_.reset();
+    Render();
+}
+
+void TStagePreview::CopyReady(const std::string& File) {
+    Preparing_.erase(File);
+    if (!Artwork_) return;
+    // the frame shown may hold the copy as it was: it is drawn again (Prepared tells Arrived at once)
+    const bool Was = Complete_;
+    Complete_ = false;
+    if (!Artwork_->Prepared(File)) Complete_ = Was;
 }
 
 void TStagePreview::Arrived() {

@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "PreviewShow.h"
 
@@ -54,6 +56,13 @@ class TStagePreview : public QWidget {
     // Every picture of the shown frame is decoded.
     bool Complete() const { return Complete_; }
 
+    // The working copies still being made, by file, with their photos' names: their slides show the stage's
+    // background naming the photo until CopyReady.
+    void SetPreparing(std::map<std::string, QString> Files);
+    // A working copy was made, or could not be: its slides show it from now on, the shown frame at once.
+    void CopyReady(const std::string& File);
+    int Preparing() const { return static_cast<int>(Preparing_.size()); }
+
   signals:
     void PositionChanged(double T);
     void PlayingChanged(bool Playing);
@@ -92,6 +101,7 @@ class TStagePreview : public QWidget {
     const QImage* Frame_ = nullptr;
     double Position_ = 0;
     bool Complete_ = false;
+    std::map<std::string, QString> Preparing_;
     QTimer Timer_;
     QElapsedTimer Clock_;  // valid while playing
     double PlayedFrom_ = 0;

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "PreviewArtwork.h"
 #include "PreviewMusic.h"
@@ -60,6 +61,10 @@ TStagePreviewForm::TStagePreviewForm(QWidget* Parent)
     connect(Preview_, &TStagePreview::PicturesArrived, this, &TStagePreviewForm::UpdateStatus);
     connect(WebPlayer_, &QPushButton::clicked, this, &TStagePreviewForm::WebPlayerAsked);
     connect(Preview_, &TStagePreview::Painted, this, [this](bool Complete) {
+        if (!FrameShown_) {
+            FrameShown_ = true;
+            emit FrameShown(Clock_.elapsed());
+        }
         if (Complete && !PhotoShown_) {
             PhotoShown_ = true;
             emit PhotoShown(Clock_.elapsed());
@@ -122,9 +127,31 @@ QString TStagePreviewForm::Status() const {
     return Status_->text();
 }
 
+void TStagePreviewForm::SetCopies(std::map<std::string, QString> Pending, int Finished, int Ordered) {
+    Preview_->SetPreparing(std::move(Pending));
+    CopiesChanged(Finished, Ordered);
+}
+
+void TStagePreviewForm::CopiesChanged(int Finished, int Ordered) {
+    CopiesFinished_ = Finished;
+    CopiesOrdered_ = Ordered;
+    UpdateStatus();
+}
+
+void TStagePreviewForm::CopyReady(const std::string& File) {
+    Preview_->CopyReady(File);
+    UpdateStatus();
+}
+
 void TStagePreviewForm::UpdateStatus() {
     QStringList Parts;
     if (!Problem_.isEmpty()) Parts << Problem_;
+    if (const int Waiting = Preview_->Preparing(); Waiting > 0) {
+        // as the progress window of the commands that wait for the copies says it
+        const int Total = std::max({1, CopiesOrdered_, Waiting});
+        const int Done = std::clamp(CopiesFinished_, 0, Total - 1);
+        Parts << tr("Preparing photos (%1 of %2)").arg(Done + 1).arg(Total);
+    }
     if (TPreviewMusic* Music = Preview_->Music(); Music && !Music->Problem().isEmpty())
         Parts << Music->Problem();
     if (const TPreviewArtwork* Art = Preview_->Artwork()) {

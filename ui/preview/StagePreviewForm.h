@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "PreviewShow.h"
 
@@ -30,10 +32,18 @@ class TStagePreviewForm : public QWidget {
     QPushButton* WebPlayerButton() const { return WebPlayer_; }
     // What is not ready or went wrong; empty when all is well.
     QString Status() const;
+    // The working copies still being made (Pending, by file, with their photos' names), and how far the
+    // copies are: Finished of Ordered since none was awaited.
+    void SetCopies(std::map<std::string, QString> Pending, int Finished, int Ordered);
+    // How far the copies are; a copy made, or failed, is told by CopyReady.
+    void CopiesChanged(int Finished, int Ordered);
+    void CopyReady(const std::string& File);
 
   signals:
     // The first frame with every picture in it is on screen; Ms since Open.
     void PhotoShown(qint64 Ms);
+    // The first frame of the show is on screen, whatever it shows yet; Ms since Open.
+    void FrameShown(qint64 Ms);
     void WebPlayerAsked();
 
   private:
@@ -54,4 +64,6 @@ class TStagePreviewForm : public QWidget {
     QString Problem_;  // reading the show, or playing its music
     QElapsedTimer Clock_;
     bool PhotoShown_ = false;
+    bool FrameShown_ = false;
+    int CopiesFinished_ = 0, CopiesOrdered_ = 0;
 };

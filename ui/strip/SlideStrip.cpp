@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <utility>
 
 #include "../explorer/PhotoListModel.h"
 #include "../explorer/ThumbnailMaker.h"
@@ -47,6 +48,11 @@ QSize TSlideStrip::sizeHint() const {
 }
 
 void TSlideStrip::Relayout() {
+    if (Holds_ > 0) {
+        LayoutWaits_ = true;
+        return;
+    }
+    ++Layouts_;
     Crossfade_ = Project_.MusicCrossfade();
     std::vector<std::string> Files;
     for (const auto& Music : Project_.MusicList()) Files.push_back(Music->OriginalFile);
@@ -80,8 +86,21 @@ void TSlideStrip::LayOutScroll() {
 }
 
 void TSlideStrip::ScrollToEnd() {
+    if (Holds_ > 0) {
+        LayoutWaits_ = ScrollWaits_ = true;
+        return;
+    }
     Relayout();
     horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
+}
+
+void TSlideStrip::Hold(int Delta) {
+    Holds_ += Delta;
+    if (Holds_ > 0 || !std::exchange(LayoutWaits_, false)) return;
+    if (std::exchange(ScrollWaits_, false))
+        ScrollToEnd();
+    else
+        Relayout();
 }
 
 void TSlideStrip::ShowMusic(int Index) {

@@ -32,6 +32,8 @@ class TSlideStrip : public QAbstractScrollArea {
     // follow.
     void Relayout();
     void ScrollToEnd();
+    // How many times the strip was laid out.
+    int Layouts() const { return Layouts_; }
     // Scrolls as little as it takes to show music entry Index whole.
     void ShowMusic(int Index);
     // The tile the keyboard works on, -1 when none; it follows presses of the mouse.
@@ -123,4 +125,11 @@ class TSlideStrip : public QAbstractScrollArea {
     bool PicturesPaused_ = false;
     const TCopyScheduler* Copies_ = nullptr;
     int Current_ = -1;
+    int Layouts_ = 0;
+    // TStripLayoutHold: while held, the layout and the scroll to the end wait for the hold to end.
+    friend class TStripLayoutHold;
+    void Hold(int Delta);
+    int Holds_ = 0;
+    bool LayoutWaits_ = false;
+    bool ScrollWaits_ = false;
 };

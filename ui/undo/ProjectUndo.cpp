@@ -29,6 +29,25 @@ bool SamePictures(const TMovieOptions& A, const TMovieOptions& B) {
            A.BackgroundColor == B.BackgroundColor;
 }
 
+// By entry kept before, its amended copy: states that shared the entry share the copy.
+using TAmended = std::map<std::shared_ptr<const TSlideImageData>, std::shared_ptr<const TSlideImageData>>;
+
+void AmendState(TProjectState& State, const std::string& Copy,
+                const std::function<bool(TSlideImageData&)>& Change, TAmended& Amended) {
+    for (auto& Entry : State.Slides) {
+        if (Entry->FileName != Copy) continue;
+        const auto Known = Amended.find(Entry);
+        if (Known != Amended.end()) {
+            Entry = Known->second;
+            continue;
+        }
+        auto Changed = std::make_shared<TSlideImageData>(*Entry);
+        if (!Change(*Changed)) continue;
+        Amended.emplace(Entry, Changed);
+        Entry = std::move(Changed);
+    }
+}
+
 // A step between two kept states. The change is already done when the step is pushed.
 class TStateCommand : public QUndoCommand {
   public:
@@ -38,6 +57,11 @@ class TStateCommand : public QUndoCommand {
     void redo() override {
         if (Done_) Undo_.Restore(After_);
         Done_ = true;
+    }
+
+    void Amend(const std::string& Copy, const std::function<bool(TSlideImageData&)>& Change,
+               TAmended& Amended) {
+        for (TProjectState* State : {&Before_, &After_}) AmendState(*State, Copy, Change, Amended);
     }
 
   private:
@@ -136,6 +160,16 @@ void TProjectUndo::Restore(const TProjectState& State) {
     if (!Error.isEmpty()) emit Failed(Error);
 }
 
+void TProjectUndo::Amend(const std::string& Copy, const std::function<bool(TSlideImageData&)>& Change) {
+    TAmended Amended;
+    // every command on the stack is a step between two states
+    for (int i = 0; i < Stack_.count(); ++i)
+        static_cast<TStateCommand*>(const_cast<QUndoCommand*>(Stack_.command(i)))
+            ->Amend(Copy, Change, Amended);
+    // the state an edit still open began from (a dialog's step)
+    if (Open_) AmendState(*Open_, Copy, Change, Amended);
+}
+
 void TProjectUndo::Push(const QString& Name, TProjectState Before, TProjectState After) {
     Stack_.push(new TStateCommand(*this, Name, std::move(Before), std::move(After)));
 }
@@ -145,7 +179,10 @@ TProjectEdit::TProjectEdit(TProjectUndo& Undo, QString Name, TScope Scope)
       Name_(std::move(Name)),
       Outermost_(Undo.Depth_ == 0),
       WithOptions_(Scope == EntriesAndOptions) {
-    if (Outermost_) Before_ = Undo_.Capture(WithOptions_);
+    if (Outermost_) {
+        Before_ = Undo_.Capture(WithOptions_);
+        Undo_.Open_ = &Before_;
+    }
     ++Undo_.Depth_;
 }
 
@@ -161,6 +198,7 @@ void TProjectEdit::Commit() {
     if (Committed_) return;
     Committed_ = true;
     --Undo_.Depth_;
+    if (Outermost_) Undo_.Open_ = nullptr;
     if (!Outermost_ || Before_.Slides.empty()) return;
     TProjectState After = Undo_.Capture(WithOptions_);
     if (After.SameContent(Before_)) return;

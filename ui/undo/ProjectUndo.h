@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -44,6 +45,10 @@ class TProjectUndo : public QObject {
     TProjectState Capture(bool WithOptions);
     // Puts State back: the entries, the working copies a rotation changed, the options.
     void Restore(const TProjectState& State);
+    // Work done away from the window arrived for the entries of one working copy (an automatic motion): every
+    // kept state, and the one an edit still open began from, takes it too, so that undo and redo put back the
+    // entries as they are with it. Change returns whether it changed the entry.
+    void Amend(const std::string& Copy, const std::function<bool(TSlideImageData&)>& Change);
 
   signals:
     // Undo or redo put a state back; MusicChanged: the music line is another.
@@ -58,7 +63,8 @@ class TProjectUndo : public QObject {
 
     TProject& Project_;
     QUndoStack Stack_;
-    int Depth_ = 0;  // of the edits open; only the outermost one makes a step
+    int Depth_ = 0;                  // of the edits open; only the outermost one makes a step
+    TProjectState* Open_ = nullptr;  // the state the outermost edit open began from
     bool BaseModified_ = false;
     // The copies the last capture made, by the live entry they copy.
     std::unordered_map<const TSlideImageData*, std::shared_ptr<const TSlideImageData>> Shared_;
