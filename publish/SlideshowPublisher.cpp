@@ -13,7 +13,6 @@
 #include <cstdlib>
 
 #include "Caption.h"
-#include "CopyWorkers.h"
 #include "Executable.h"
 #include "FlashSprite.h"
 #include "HtmlPage.h"
@@ -141,45 +140,33 @@ TPictureTool& TSlideshowPublisher::Pictures() {
     return *OwnPictures_;
 }
 
-TSlideshowPublisher::TMotionCopy TSlideshowPublisher::OrderMotionCopy(const TSlideImageData& Photo) {
+TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo,
+                                               TStagedFiles& Outputs) {
     const int32_t W = Options_.Width, H = Options_.Height;
     TPictureTool& Tool = Pictures();
-    TMotionCopy Copy;
     // Where the photo lies on the stage-sized slide, and how many more pixels it has to give.
-    Copy.Area = PhotoArea(Tool, Photo, W, H);
+    const TPictureRect Area = PhotoArea(Tool, Photo, W, H);
     double PhotoLimit = 1;
     const bool HasOriginal = !Photo.OriginalFile.empty() && fs::is_regular_file(Photo.OriginalFile);
     if (HasOriginal) {
         const TPictureRect Larger = Tool.PictureArea(Photo.OriginalFile, 2 * W, 2 * H, Photo.RotateAngle);
-        if (Copy.Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Copy.Area.Width;
+        if (Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Area.Width;
     }
-    Copy.Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
-    if (Copy.Scale > 1) {
+    const double Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
+    std::string Picture;
+    if (Scale > 1) {
         if (!MotionCopies_) MotionCopies_ = std::make_unique<TScratchFolder>("pictavo-motion");
-        Copy.Picture = MotionCopies_->Path() + "motion" + std::to_string(MotionPlans_.size()) + ".jpg";
+        Picture = MotionCopies_->Path() + "motion" + std::to_string(SlidePictures_.size()) + ".jpg";
+        const int32_t CW = static_cast<int32_t>(std::lround(W * Scale)),
+                      CH = static_cast<int32_t>(std::lround(H * Scale));
         // A video's copy is made as its stage-sized copies are, at a quality that keeps every colour's
         // pixels.
         const int32_t Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
-        CopyWorkers_->Order({Photo.OriginalFile, Copy.Picture,
-                             static_cast<int32_t>(std::lround(W * Copy.Scale)),
-                             static_cast<int32_t>(std::lround(H * Copy.Scale)), Quality, Photo.RotateAngle,
-                             Options_.BackgroundColor});
-    }
-    return Copy;
-}
-
-TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo,
-                                               TStagedFiles& Outputs) {
-    const int32_t W = Options_.Width, H = Options_.Height;
-    auto Planned = MotionPlans_.find(&Photo);
-    if (Planned == MotionPlans_.end()) Planned = MotionPlans_.emplace(&Photo, OrderMotionCopy(Photo)).first;
-    const TMotionCopy& Copy = Planned->second;
-    std::string Picture = Copy.Picture;
-    if (!Picture.empty()) {
         try {
-            CopyWorkers_->Wait(Picture);
+            Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Quality, Photo.RotateAngle,
+                                 Options_.BackgroundColor);
             for (const TTextData& Text : Photo.TextDataList)
-                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Copy.Scale);
+                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Scale);
         } catch (const std::exception&) {
             // An original that cannot be read now moves on its working copy, less sharp when zoomed.
             Picture.clear();
@@ -197,7 +184,7 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
         Slide = AddPicture(Engine, Picture);
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, {}}});
     }
-    Slide->Motion = MotionRecord(Photo.Motion, Copy.Area);
+    Slide->Motion = MotionRecord(Photo.Motion, Area);
     return Slide;
 }
 
@@ -301,19 +288,6 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         TStagedFiles& Outputs_;
         std::string First_;
     } Sink(*this, *Engine, Outputs);
-    // The moving photos' copies are made on worker threads while the strip is built, which waits for each
-    // only as it adds its photo.
-    struct TCopiesDone {
-        TSlideshowPublisher& P;
-        ~TCopiesDone() {
-            P.CopyWorkers_.reset();
-            P.MotionPlans_.clear();
-        }
-    } CopiesDone{*this};
-    MotionPlans_.clear();
-    CopyWorkers_ = std::make_unique<TCopyWorkers>(Pictures(), 0);
-    for (const auto& Tile : Strip)
-        if (Tile->IsPhoto() && Tile->Motion.Moves) MotionPlans_.emplace(Tile.get(), OrderMotionCopy(*Tile));
     const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
     // Crossfading songs play as long as they decode to, which the schedule's lengths from the captions
     // do not know.

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "CopyWorkers.h"
 #include "MovingPhotos.h"
 #include "MusicPlan.h"
 #include "PhotoFolder.h"
@@ -131,14 +129,6 @@ class TSlideshowPublisher {
     // A moving photo's slide: its copy as large as its deepest zoom needs, texts burnt in at their places
     // scaled with it, drawn over the stage; its motion, whose times BuildShow sets.
     TSSObject* AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo, TStagedFiles& Outputs);
-    // A moving photo's place on the stage-sized slide and the scale of its copy, which is ordered from the
-    // copy workers when it is larger than the stage (Picture names it then).
-    struct TMotionCopy {
-        TPictureRect Area;
-        double Scale = 1;
-        std::string Picture;
-    };
-    TMotionCopy OrderMotionCopy(const TSlideImageData& Photo);
     TPictureTool& Pictures();
     // A slide of the picture: in the movie, or beside it for a page.
     TSSObject* AddPicture(TSlideShowEngine& Engine, const std::string& Picture);
@@ -165,9 +155,6 @@ class TSlideshowPublisher {
     std::string StartPicture_;  // the page's picture of the first frame, beside the movie; empty when none
     std::unique_ptr<TPictureTool> OwnPictures_;  // when the environment brings none
     std::unique_ptr<TScratchFolder> MotionCopies_;
-    // While the show is built: the moving photos' copies being made, and what was ordered for each photo.
-    std::unique_ptr<TCopyWorkers> CopyWorkers_;
-    std::map<const TSlideImageData*, TMotionCopy> MotionPlans_;
     std::unique_ptr<TPhotoFolder> PhotoFolder_;  // a page's photos, while the show is made
     bool PhotosBeside_ = false;  // the page's photos are in their folder  // the moving photos' copies, kept
                                  // while the show is made
