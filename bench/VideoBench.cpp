@@ -206,8 +206,8 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
 
     using Clock = std::chrono::steady_clock;
     // The show's preparation (the moving photos' copies, the movie's pictures) and the export, apart too.
-    double Total = 0, Cpu = 0, ShowSeconds = 0, PeakMB = 0, Db = 0, PrepareCpu = 0, PreparePeakMB = 0,
-           ExportPeakMB = 0;
+    double Total = 0, Cpu = 0, ShowSeconds = 0, PeakMB = 0, Db = 0, Prepare = 0, PrepareCpu = 0,
+           PreparePeakMB = 0, ExportPeakMB = 0;
     int64_t Frames = 0;
     for (auto _ : State) {
         bench::ResetPeakMemory();
@@ -219,6 +219,7 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
         const TShowTimeline Timeline(Engine->Slides, Publisher.VideoSounds(), Engine->EndDuration,
                                      TShowEnding{});
         Engine.reset();
+        Prepare += std::chrono::duration<double>(Clock::now() - Start).count();
         PrepareCpu += ProcessorSeconds() - CpuStart;
         PreparePeakMB = std::max(PreparePeakMB, bench::PeakMemoryMB());
         bench::ResetPeakMemory();
@@ -251,6 +252,7 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
     State.counters["times_real_time_cpu"] = ShowSeconds / (Cpu / N / TFrameWorkers::Processors());
     State.counters["cores_busy"] = Cpu / Total;
     State.counters["peak_MB"] = PeakMB;  // target: below 400
+    State.counters["prepare_s"] = Prepare / N;
     State.counters["prepare_cpu_s"] = PrepareCpu / N;
     State.counters["prepare_peak_MB"] = PreparePeakMB;
     State.counters["export_peak_MB"] = ExportPeakMB;

@@ -175,7 +175,10 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
     }
     TSSObject* Slide = nullptr;
     if (!Picture.empty()) {
-        Slide = Engine.AddImageSlide(Picture, W, H, 0);
+        // A video draws the copy from its file: the movie's picture of it (a progressive JPEG made baseline
+        // again) is not needed, only a slide of the stage's size.
+        Slide = Options_.PublishType == ptVideo ? Engine.AddPhotoSlide(Picture, W, H)
+                                                : Engine.AddImageSlide(Picture, W, H, 0);
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, QSize(W, H)}});
     } else {
         Picture = PhotoWithTexts(Photo, Outputs);

@@ -1,5 +1,6 @@
 #include "FrameWorkers.h"
 
+#include <QThreadPool>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -22,8 +23,25 @@ TFrameWorkers::TFrameWorkers(const TShowTimeline& Timeline, TSlideArtwork& Artwo
     const int Count = Workers > 0 ? Workers : Processors();
     // A frame in hand for each worker and two more keep every one busy while the encoder takes them in turn.
     Slots_.resize(static_cast<size_t>(Count) + 2);
+    // The workers run on threads of Qt's own pool, reserved beyond its limit: the raster engine shares out
+    // the spans of a large drawing to that pool unless it is drawn there already, and handing every frame's
+    // pieces to its threads and back cost more in switches than it gained, the processors being busy with
+    // the frames. Drawn on a thread of the pool, each frame is drawn where it is asked for.
+    QThreadPool& Pool = *QThreadPool::globalInstance();
     try {
-        for (int I = 0; I < Count; ++I) Threads_.emplace_back(&TFrameWorkers::Work, this);
+        for (int I = 0; I < Count; ++I) {
+            auto Finished = std::make_shared<std::promise<void>>();
+            Running_.push_back(Finished->get_future());
+            Pool.reserveThread();
+            Pool.startOnReservedThread([this, Finished] {
+                try {
+                    Work();
+                } catch (...) {
+                    Fail(std::current_exception());  // its renderer could not be made
+                }
+                Finished->set_value();
+            });
+        }
     } catch (...) {
         Stop();
         throw;
@@ -40,8 +58,8 @@ void TFrameWorkers::Stop() {
         Stop_ = true;
     }
     Taken_.notify_all();
-    for (std::thread& T : Threads_)
-        if (T.joinable()) T.join();
+    for (std::future<void>& Worker : Running_)
+        if (Worker.valid()) Worker.wait();
 }
 
 QImage TFrameWorkers::Copy(const QImage& Drawn) {
@@ -72,6 +90,16 @@ std::shared_ptr<TYuvPicture> TFrameWorkers::SpareYuv() {
     return std::make_shared<TYuvPicture>();
 }
 
+void TFrameWorkers::Fail(std::exception_ptr Error) {
+    {
+        const std::lock_guard Lock(Mutex_);
+        if (!Error_) Error_ = std::move(Error);
+        Stop_ = true;
+    }
+    Drawn_.notify_all();
+    Taken_.notify_all();
+}
+
 void TFrameWorkers::Work() {
     TStageRenderer Renderer(Timeline_, Artwork_, Width_, Height_, Background_);
     std::unique_ptr<TYuvConverter> Converter;
@@ -98,13 +126,7 @@ void TFrameWorkers::Work() {
                 Converter->Convert(Renderer.Frame(T), *Out.Yuv);
             }
         } catch (...) {
-            {
-                const std::lock_guard Lock(Mutex_);
-                if (!Error_) Error_ = std::current_exception();
-                Stop_ = true;
-            }
-            Drawn_.notify_all();
-            Taken_.notify_all();
+            Fail(std::current_exception());
             return;
         }
         Out.Ready = true;

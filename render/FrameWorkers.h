@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,7 +38,7 @@ class TFrameWorkers {
     };
     // The next frame of the clock, in order; raises what a worker met while drawing it.
     TFrame Next();
-    int Workers() const { return static_cast<int>(Threads_.size()); }
+    int Workers() const { return static_cast<int>(Running_.size()); }
     static int Processors();
 
   private:
@@ -47,6 +48,8 @@ class TFrameWorkers {
         bool Changed = true, Ready = false;
     };
     void Work();
+    // Keeps the first error for Next to raise and stops every worker.
+    void Fail(std::exception_ptr Error);
     QImage Copy(const QImage& Drawn);
     std::shared_ptr<TYuvPicture> SpareYuv();
     void Stop();
@@ -66,5 +69,5 @@ class TFrameWorkers {
     TSlot Last_;
     std::vector<QImage> Spare_;                           // pictures handed back, to be drawn into again
     std::vector<std::shared_ptr<TYuvPicture>> SpareYuv_;  // and converted frames, to be converted into
-    std::vector<std::thread> Threads_;
+    std::vector<std::future<void>> Running_;              // each worker's end
 };
