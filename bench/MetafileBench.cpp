@@ -3,8 +3,9 @@
 // BM_CorpusDrawingsAgainstLibreOffice: every drawing of ../shared/corpus/metafiles made into a movie by the
 // program (`pictavo vector DRAWING --out MOVIE.swf`, the whole process) and rendered to a PNG by LibreOffice
 // (`soffice --headless --convert-to png`, the whole process, its profile made beforehand), in turn, the best
-// of three each. Reported per drawing: both times and LibreOffice / pictavo (target: at least 1). LibreOffice
-// is installed by `./dev bench`, not by `./dev setup`.
+// of three each. A run counts only when it wrote its file (soffice says nothing in its exit status when it
+// cannot convert). Reported per drawing: both times and LibreOffice / pictavo (target: at least 10).
+// LibreOffice is installed by `./dev bench`, not by `./dev setup`.
 //
 // BM_FiftyTextDrawings: a show of 50 drawings full of text in three fonts: each font is embedded once, with
 // only the characters the texts use. Reported: the fonts and glyphs written, the distinct characters used,
@@ -40,20 +41,24 @@ std::string Quoted(const fs::path& Path) {
     return "'" + Path.string() + "'";
 }
 
-// Seconds of a shell command; negative when it fails.
-double CommandSeconds(const std::string& Command) {
+// Seconds of a shell command that writes Output; negative when it fails or leaves no Output.
+double CommandSeconds(const std::string& Command, const fs::path& Output) {
+    std::error_code Error;
+    fs::remove(Output, Error);
     const auto Start = std::chrono::steady_clock::now();
     const int Status = std::system((Command + " >/dev/null 2>&1").c_str());
     const double S = bench::Seconds(Start);
-    return Status == 0 ? S : -1;
+    return Status == 0 && fs::exists(Output, Error) ? S : -1;
 }
 
 void BM_CorpusDrawingsAgainstLibreOffice(benchmark::State& State, const fs::path& Drawing) {
     const fs::path Out = BuildFolder() / "bench-data" / "metafiles";
     fs::create_directories(Out);
     const std::string Profile = "-env:UserInstallation=file://" + (Out / "libreoffice-profile").string();
-    const std::string Pictavo = Quoted(BuildFolder() / "bin" / "pictavo") + " vector " + Quoted(Drawing) +
-                                " --out " + Quoted(Out / (Drawing.filename().string() + ".swf"));
+    const fs::path Movie = Out / (Drawing.filename().string() + ".swf");
+    const fs::path Picture = Out / (Drawing.stem().string() + ".png");
+    const std::string Pictavo =
+        Quoted(BuildFolder() / "bin" / "pictavo") + " vector " + Quoted(Drawing) + " --out " + Quoted(Movie);
     const std::string Office =
         "soffice " + Profile + " --headless --convert-to png --outdir " + Quoted(Out) + " " + Quoted(Drawing);
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
@@ -62,9 +67,9 @@ void BM_CorpusDrawingsAgainstLibreOffice(benchmark::State& State, const fs::path
     }
     double Ours = 1e9, Theirs = 1e9;
     for (auto _ : State) {
-        CommandSeconds(Office);  // the profile, made once, and the files in the cache
+        CommandSeconds(Office, Picture);  // the profile, made once, and the files in the cache
         for (int Turn = 0; Turn < 3; ++Turn) {
-            const double A = CommandSeconds(Pictavo), B = CommandSeconds(Office);
+            const double A = CommandSeconds(Pictavo, Movie), B = CommandSeconds(Office, Picture);
             if (A < 0 || B < 0) {
                 State.SkipWithError(A < 0 ? "pictavo vector failed" : "soffice failed");
                 return;
@@ -75,7 +80,7 @@ void BM_CorpusDrawingsAgainstLibreOffice(benchmark::State& State, const fs::path
     }
     State.counters["pictavo_s"] = Ours;
     State.counters["libreoffice_s"] = Theirs;
-    State.counters["libreoffice_per_pictavo"] = Theirs / Ours;  // at least 1
+    State.counters["libreoffice_per_pictavo"] = Theirs / Ours;  // at least 10
 }
 
 const char16_t* const Words[] = {u"quarterly", u"revenue", u"forecast", u"margin",  u"Europe",

@@ -339,33 +339,59 @@ void TBMPReader::ApplyPaletteAlphaRule() {
 int TBMPReader::CompactPalette() {
     const int Bits = BitCount();
     if (Bits > 8 || Empty()) return 0;
+    // Whole bytes at a time, and a row the same as the one before it only once: a few bytes of run-length
+    // data can make a picture of 250 million pixels, most of them in blank rows.
+    const int32_t W = Width(), H = Height();
+    const int32_t PerByte = 8 / Bits, WholeBytes = W / PerByte;
+    const size_t RowBytes = (static_cast<size_t>(W) * Bits + 7) / 8;
+    std::vector<bool> Repeated(static_cast<size_t>(H));
     bool Used[256] = {};
-    int Count = 0;
-    for (int32_t Y = 0; Y < Height(); ++Y) {
+    bool ByteSeen[256] = {};
+    for (int32_t Y = 0; Y < H; ++Y) {
         const uint8_t* Row = ScanLine(Y);
-        for (int32_t X = 0; X < Width(); ++X) {
-            const int I = PixelIndex(Row, X);
-            if (!Used[I]) Count += Used[I] = true;
+        if (Y > 0 && std::memcmp(Row, ScanLine(Y - 1), RowBytes) == 0) {
+            Repeated[static_cast<size_t>(Y)] = true;
+            continue;
         }
+        for (int32_t i = 0; i < WholeBytes; ++i) ByteSeen[Row[i]] = true;
+        // The pixels of a last, partly used byte, without its padding.
+        for (int32_t X = WholeBytes * PerByte; X < W; ++X) Used[PixelIndex(Row, X)] = true;
     }
+    for (int Byte = 0; Byte < 256; ++Byte)
+        if (ByteSeen[Byte])
+            for (int Shift = 8 - Bits; Shift >= 0; Shift -= Bits)
+                Used[Byte >> Shift & ((1 << Bits) - 1)] = true;
+    const int Count = static_cast<int>(std::count(std::begin(Used), std::end(Used), true));
     if (Bits == 1) return Used[1] ? 2 : 1;
     // An 8-bit bitmap using only entry 1 keeps two entries, so entry 1 stays where it is.
     if (Bits == 8 && Count == 1 && Used[1]) return 2;
-    int Map[256];
+    uint8_t Map[256] = {};
     TRGBQuad Old[256];
     std::copy(std::begin(Palette_), std::end(Palette_), Old);
     int Next = 0;
+    bool Moved = false;
     for (int i = 0; i < 256; ++i)
         if (Used[i]) {
-            Map[i] = Next;
+            Map[i] = static_cast<uint8_t>(Next);
+            Moved |= Next != i;
             Palette_[Next++] = Old[i];
         }
     std::fill(Palette_ + Next, Palette_ + 256, TRGBQuad{});
     if (TransparentIndex_ >= 0) TransparentIndex_ = Used[TransparentIndex_] ? Map[TransparentIndex_] : -1;
-    for (int32_t Y = 0; Y < Height(); ++Y) {
-        uint8_t* Row = ScanLine(Y);
-        for (int32_t X = 0; X < Width(); ++X) SetPixelIndex(Row, X, Map[PixelIndex(Row, X)]);
-    }
     Header_.biClrUsed = static_cast<uint32_t>(Count);
+    if (!Moved) return Count;
+    // A 4-bit byte holds two pixels: both are renumbered through one table.
+    uint8_t ByteMap[256];
+    for (int Byte = 0; Byte < 256; ++Byte)
+        ByteMap[Byte] = Bits == 8 ? Map[Byte] : static_cast<uint8_t>(Map[Byte >> 4] << 4 | Map[Byte & 15]);
+    for (int32_t Y = 0; Y < H; ++Y) {
+        uint8_t* Row = ScanLine(Y);
+        if (Repeated[static_cast<size_t>(Y)]) {
+            std::memcpy(Row, ScanLine(Y - 1), RowBytes);
+            continue;
+        }
+        for (int32_t i = 0; i < WholeBytes; ++i) Row[i] = ByteMap[Row[i]];
+        for (int32_t X = WholeBytes * PerByte; X < W; ++X) SetPixelIndex(Row, X, Map[PixelIndex(Row, X)]);
+    }
     return Count;
 }

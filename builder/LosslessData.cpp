@@ -80,7 +80,10 @@ std::vector<uint8_t> LosslessPixels(const TBMPReader& B, const TLosslessInfo& I,
             }
             for (int32_t Y = 0; Y < H; ++Y) {
                 const uint8_t* Row = B.ImageRow(Y);
-                for (int32_t X = 0; X < W; ++X) Out.push_back(static_cast<uint8_t>(B.PixelIndex(Row, X)));
+                if (B.BitCount() == 8)
+                    Out.insert(Out.end(), Row, Row + W);
+                else
+                    for (int32_t X = 0; X < W; ++X) Out.push_back(static_cast<uint8_t>(B.PixelIndex(Row, X)));
                 Out.resize(Out.size() + (I.PaddedWidth - W));
             }
             break;

@@ -7,7 +7,8 @@
 #include <cstring>
 
 void TSWFObject::WriteToStream(TBitsEngine& BE) {
-    if (TagID == 0 || TagID == 1) {
+    // Without a body, End and ShowFrame take the short header unless they were read with the long one.
+    if ((TagID == 0 || TagID == 1) && !ForceLongHeader) {
         BE.WriteWord(static_cast<uint16_t>(TagID << 6));
         BodySize = 0;
         return;

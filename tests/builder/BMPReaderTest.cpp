@@ -237,11 +237,12 @@ TEST(BMPReader, CompactsPaletteToUsedEntries) {
     struct TCase {
         const char* Name;
         int Bits;
-        std::vector<uint8_t> Row;  // one row of four pixels, as stored
+        std::vector<uint8_t> Row;  // one row of Width pixels, as stored
         int Transparent;
         int Count;
         std::vector<int> Indices;  // after compaction
         int NewTransparent;
+        int Width = 4;
     };
     const TCase Cases[] = {
         {"8-bit", 8, {7, 3, 7, 9}, 9, 3, {1, 0, 1, 2}, 2},
@@ -251,17 +252,56 @@ TEST(BMPReader, CompactsPaletteToUsedEntries) {
         {"1-bit using only entry 0", 1, {0x00, 0, 0, 0}, -1, 1, {0, 0, 0, 0}, -1},
         {"1-bit padding bits do not count", 1, {0x0F, 0, 0, 0}, -1, 1, {0, 0, 0, 0}, -1},
         {"1-bit", 1, {0x40, 0, 0, 0}, -1, 2, {0, 1, 0, 0}, -1},
+        // Rows wider than a byte's pixels, ending in a part of one: the padding neither counts nor moves.
+        {"8-bit padding bytes", 8, {2, 2, 2, 2, 2, 9, 9, 9}, 9, 1, {0, 0, 0, 0, 0}, -1, 5},
+        {"4-bit padding nibble", 4, {0x5F, 0x5E, 0, 0}, 14, 2, {0, 1, 0}, -1, 3},
+        {"4-bit both nibbles renumbered", 4, {0x9A, 0xA9, 0x3E, 0}, 3, 3, {1, 2, 2, 1, 0}, 0, 5},
+        {"1-bit padding in a later byte", 1, {0x00, 0x1F, 0, 0}, -1, 1, std::vector<int>(11, 0), -1, 11},
+        {"1-bit ones in a later byte",
+         1,
+         {0x00, 0x20, 0, 0},
+         -1,
+         2,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+         -1,
+         11},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TBMPReader B = LoadBMP(MakeBMP(4, 1, C.Bits, BI_RGB,
+        TBMPReader B = LoadBMP(MakeBMP(C.Width, 1, C.Bits, BI_RGB,
                                        {Palette.begin(), Palette.begin() + (C.Bits == 1 ? 2 : 16)}, C.Row));
         B.SetTransparentIndex(C.Transparent);
         const TRGBQuad Before = B.Palette()[C.Indices.empty() ? 0 : B.PixelIndex(B.ImageRow(0), 1)];
         EXPECT_EQ(B.CompactPalette(), C.Count);
-        for (int X = 0; X < 4; ++X) EXPECT_EQ(B.PixelIndex(B.ImageRow(0), X), C.Indices[X]) << X;
+        ASSERT_EQ(C.Indices.size(), static_cast<size_t>(C.Width));
+        for (int X = 0; X < C.Width; ++X) EXPECT_EQ(B.PixelIndex(B.ImageRow(0), X), C.Indices[X]) << X;
         EXPECT_EQ(B.Palette()[B.PixelIndex(B.ImageRow(0), 1)], Before);  // pixels keep their colour
         EXPECT_EQ(B.TransparentIndex(), C.NewTransparent);
+    }
+}
+
+// A row the same as the one before it (blank rows, mostly) is renumbered the same way; padding stays as it
+// was.
+TEST(BMPReader, CompactsRepeatedRows) {
+    std::vector<TRGBQuad> Palette;
+    for (int i = 0; i < 16; ++i) Palette.push_back({uint8_t(i), 0, 0, 255});
+    struct TCase {
+        int Bits;
+        std::vector<uint8_t> Rows, Compacted;  // three rows of three pixels, as stored, bottom row first
+    };
+    const TCase Cases[] = {
+        {4,
+         {0x9A, 0x5E, 0, 0, 0x9A, 0x5E, 0, 0, 0x3A, 0x9F, 0, 0},
+         {0x23, 0x1E, 0, 0, 0x23, 0x1E, 0, 0, 0x03, 0x2F, 0, 0}},
+        {8, {9, 10, 5, 77, 9, 10, 5, 77, 3, 10, 9, 66}, {2, 3, 1, 77, 2, 3, 1, 77, 0, 3, 2, 66}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Bits);
+        TBMPReader B = LoadBMP(MakeBMP(3, 3, C.Bits, BI_RGB, Palette, C.Rows));
+        EXPECT_EQ(B.CompactPalette(), 4);
+        const uint8_t* Stored = B.ScanLine(0);
+        EXPECT_EQ(std::vector<uint8_t>(Stored, Stored + 3 * B.RowStride()), C.Compacted);
+        EXPECT_EQ(B.Palette()[1], Palette[5]);
     }
 }
 

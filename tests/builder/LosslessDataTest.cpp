@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "BMPTestUtil.h"
 #include "LosslessData.h"
 
@@ -119,4 +121,26 @@ TEST(LosslessData, AlphaCheckOffTakes32BitAsOpaque) {
     const TLosslessInfo I = AnalyseLosslessBitmap(B);
     EXPECT_EQ(LosslessPixels(B, I, false), (std::vector<uint8_t>{255, 30, 20, 10}));
     EXPECT_EQ(LosslessPixels(B, I, true), (std::vector<uint8_t>{7, 1, 1, 0}));
+}
+
+// A few bytes of run-length data can make a picture of 150 million pixels: it converts with the pixels the
+// data sets where they were put and every other one the first colour, its palette renumbered.
+TEST(LosslessData, TinyRunLengthFileOfAHugePicture) {
+    std::vector<TRGBQuad> Palette(8, TRGBQuad{1, 2, 3, 0});
+    Palette[7] = {7, 8, 9, 0};
+    const int32_t W = 15105, H = 10240;
+    // Three pixels of entry 7 at the bottom left, then the end of the bitmap.
+    TBMPReader B = LoadBMP(MakeBMP(W, H, 8, BI_RLE8, Palette, {3, 7, 0, 1}));
+    const TLosslessInfo I = AnalyseLosslessBitmap(B);
+    EXPECT_EQ(I.Format, 3);
+    EXPECT_EQ(I.ColorCount, 2u);
+    EXPECT_FALSE(I.HasAlpha);
+    const std::vector<uint8_t> Pixels = LosslessPixels(B, I);
+    const size_t Padded = (W + 3) & ~3;
+    ASSERT_EQ(Pixels.size(), 2 * 3 + Padded * H);
+    EXPECT_EQ(std::vector<uint8_t>(Pixels.begin(), Pixels.begin() + 6),
+              (std::vector<uint8_t>{3, 2, 1, 9, 8, 7}));
+    const auto Bottom = Pixels.begin() + 6 + static_cast<std::ptrdiff_t>(Padded * (H - 1));
+    EXPECT_EQ(std::vector<uint8_t>(Bottom, Bottom + 4), (std::vector<uint8_t>{1, 1, 1, 0}));
+    EXPECT_EQ(std::count(Pixels.begin() + 6, Pixels.end(), 1), 3);
 }

@@ -115,6 +115,23 @@ TEST(Reader, FramesHeadersAndCompressedFiles) {
     }
 }
 
+// End and ShowFrame have no body, but a file may still give them the 32-bit length: each keeps the header
+// it was read with.
+TEST(Reader, EmptyTagsKeepTheHeaderTheyWereReadWith) {
+    const TBytes Body = FromHex("7F 00 00 00 00 00 40 00 3F 00 00 00 00 00 00 00");
+    TMovieBytes M;
+    M.BodyStream().Write(Body.data(), Body.size());
+    TSWFStreamReader R;
+    Load(R, M.File());
+    ASSERT_EQ(R.TagList.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(R.TagInfo(i).TagID, i < 2 ? 1 : 0) << i;
+        EXPECT_EQ(R.TagInfo(i).LongHeader, i % 2 == 0) << i;
+    }
+    R.BuildBody();
+    EXPECT_EQ(Hex(static_cast<TMemoryStream&>(R.BodyStream()).Bytes()), Hex(Body));
+}
+
 TEST(Reader, CompressedLengthBeyondTheDataFails) {
     TMovieBytes M;
     M.Add(std::make_unique<TSWFEnd>());
