@@ -16,6 +16,7 @@
 #include "UiTestSupport.h"
 #include "VipsPictureTool.h"
 #include "copies/WorkingCopyQueue.h"
+#include "dialogs/MotionTab.h"
 #include "forms/ProgressForm.h"
 #include "preview/PreviewArtwork.h"
 #include "preview/StagePreview.h"
@@ -383,6 +384,21 @@ TEST_F(CopyQueueTest, AnAutomaticMotionArrivingDuringAnotherEditIsNotUndoneWithT
     F.Undo().Stack().undo();
     F.Undo().Stack().redo();
     EXPECT_EQ(F.Project().Entry(0).Motion, Expected);
+}
+
+// "Apply to all" of the motion tab while the automatic motions are still found: what the user chose, even
+// standing still, is what the photos keep.
+TEST_F(CopyQueueTest, AMotionAppliedToAllWhileTheAutomaticOneIsFoundStands) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated();
+    AddPhotos(Pictures(2));
+    ASSERT_EQ(F.Project().AimsAwaited(), 2u);
+    for (int k = 0; k < 2; ++k) F.Project().Entry(2 * k).Selected = true;
+    EXPECT_EQ(ApplyMotionToSelected(F.Project(), TMotion{}, false), 0) << "they stand still already";
+    EXPECT_EQ(F.Project().AimsAwaited(), 0u);
+    Tool.Gate.release(2);
+    ASSERT_TRUE(CopiesMade());
+    for (int k = 0; k < 2; ++k) EXPECT_FALSE(F.Project().Entry(2 * k).Motion.Moves) << k;
 }
 
 TEST_F(CopyQueueTest, SavingWhileAnAutomaticMotionIsFoundWritesTheMotionThePhotoEndsWith) {

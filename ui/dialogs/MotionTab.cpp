@@ -147,6 +147,8 @@ int ApplyMotionToSelected(TProject& Project, const TMotion& Motion, bool Automat
     int Changed = 0;
     for (const auto& E : Project.SlideList()) {
         if (!E->Selected || !E->IsPhoto()) continue;
+        // the user's choice, "None" too, stands: an automatic motion still being found is not given later
+        Project.ForgetAim(E->FileName);
         TMotion Given = Motion;
         if (Automatic) {
             Given = Project.AutomaticMotionOf(*E);
