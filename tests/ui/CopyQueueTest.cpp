@@ -21,6 +21,7 @@
 #include "preview/PreviewArtwork.h"
 #include "preview/StagePreview.h"
 #include "preview/StagePreviewForm.h"
+#include "recovery/RecoveryKeeper.h"
 #include "strip/SlideStrip.h"
 #include "strip/StripSelection.h"
 #include "undo/ProjectUndo.h"
@@ -56,10 +57,11 @@ struct TGatedPictureTool : TVipsPictureTool {
 struct CopyQueueTest : TWindowFixture {
     TGatedPictureTool Tool;
 
-    TMainForm& OpenGated() {
+    TMainForm& OpenGated(int RecoveryDelayMs = TRecoveryKeeper::DefaultDelayMs) {
         Form = std::make_unique<TMainForm>([&] {
             TMainFormEnvironment E = Environment();
             E.Pictures = &Tool;
+            E.RecoveryDelayMs = RecoveryDelayMs;
             return E;
         }());
         Form->show();
@@ -399,6 +401,27 @@ TEST_F(CopyQueueTest, AMotionAppliedToAllWhileTheAutomaticOneIsFoundStands) {
     Tool.Gate.release(2);
     ASSERT_TRUE(CopiesMade());
     for (int k = 0; k < 2; ++k) EXPECT_FALSE(F.Project().Entry(2 * k).Motion.Moves) << k;
+}
+
+// The recovery file written while the automatic motion is found is written again once it has come: a crash
+// then brings the photo back moving.
+TEST_F(CopyQueueTest, TheRecoveryFileGetsTheAutomaticMotionOnceFound) {
+    Box.Write("pictavo.ini", "[Options]\r\nMotion=1\r\n");
+    TMainForm& F = OpenGated(100);
+    AddPhotos(Pictures(1));
+    const auto Kept = [&] {
+        F.Recovery().Flush();
+        const QStringList Files = QDir(Box.Path()).entryList({"*.recovery"});
+        if (Files.isEmpty()) return QByteArray();
+        QFile File(Box.Path(Files.front()));
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !Kept().isEmpty(); }));
+    EXPECT_FALSE(Kept().contains("MotionStart=")) << "standing while its motion is found";
+    Tool.Gate.release();
+    ASSERT_TRUE(CopiesMade());
+    ASSERT_TRUE(F.Project().Entry(0).Motion.Moves);
+    EXPECT_TRUE(WaitFor([&] { return Kept().contains("MotionStart="); }));
 }
 
 TEST_F(CopyQueueTest, SavingWhileAnAutomaticMotionIsFoundWritesTheMotionThePhotoEndsWith) {

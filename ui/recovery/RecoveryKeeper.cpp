@@ -45,6 +45,8 @@ void TRecoveryKeeper::WriteNow() {
     const std::string Path = Folder_.PathFor(Project_.ProjectFile());
     if (Path != Written_) RemoveWritten();
     Written_ = Path;
+    // photos whose automatic motion is still found are kept standing now, and again once it may have come
+    if (Project_.AimsAwaited() > 0) Timer_.start();
     // the text is taken here, on the window's thread; only the disk work goes to the other one
     TIniFile Content;
     try {
