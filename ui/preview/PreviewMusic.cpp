@@ -50,9 +50,13 @@ QString TPreviewMusic::FileOf(int Play) const {
     return QFile::decodeName(QByteArray::fromStdString(Files_[static_cast<size_t>(Sound)]));
 }
 
-TPreviewMusic::TChannel* TPreviewMusic::ChannelFor(int Play) {
+TPreviewMusic::TChannel* TPreviewMusic::ChannelOf(int Play) {
     for (TChannel& C : Channels_)
         if (C.Play == Play) return &C;
+    return nullptr;
+}
+
+TPreviewMusic::TChannel* TPreviewMusic::FreeChannel(int Play) {
     for (TChannel& C : Channels_)
         if (C.Play < 0) {
             C.Play = Play;
@@ -86,9 +90,9 @@ void TPreviewMusic::Sound(const std::vector<TVoice>& Voices, bool Seek) {
     for (const TVoice& V : Voices) {
         const QString File = FileOf(V.Cue.Play);
         if (File.isEmpty() || !CanPlay()) continue;
-        const bool Running = std::any_of(Channels_.begin(), Channels_.end(),
-                                         [&](const TChannel& C) { return C.Play == V.Cue.Play; });
-        TChannel& C = *ChannelFor(V.Cue.Play);
+        TChannel* Own = ChannelOf(V.Cue.Play);
+        const bool Running = Own != nullptr;
+        TChannel& C = Running ? *Own : *FreeChannel(V.Cue.Play);
         C.Output->setVolume(static_cast<float>(V.Gain));
         // a song under way runs by itself (its player may still be loading it)
         if (Running && !Seek) continue;

@@ -61,7 +61,9 @@ class TPreviewMusic : public QObject {
         QString File;
     };
     bool CanPlay();
-    TChannel* ChannelFor(int Play);
+    // The channel playing Play, if any; one given to it, free or new.
+    TChannel* ChannelOf(int Play);
+    TChannel* FreeChannel(int Play);
     // Seek: the show moved, so songs already playing go to their place too.
     void Sound(const std::vector<TVoice>& Voices, bool Seek);
     const TChannel* Latest() const;

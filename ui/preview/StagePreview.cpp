@@ -111,21 +111,23 @@ void TStagePreview::SetBeatSource(TMusicBeats* Beats, const TEntryList& MusicLin
     ShowBeats();
 }
 
+std::vector<TMusicPlay> TStagePreview::MusicPlan() const {
+    // the songs placed as the published show plays them, cut where the show ends
+    std::vector<TMusicPlay> Plan =
+        PlanMusic(ListedSongs(MusicLine_, Beats_ ? Beats_->KnownLength() : TKnownLength{}), Crossfade_);
+    if (Crossfade_) EndMusicWithShow(Plan, std::llround(Show_->Length()), *Crossfade_);
+    return Plan;
+}
+
 void TStagePreview::ShowBeats() {
     if (!Show_ || !Beats_) return TimeLine_->SetBeats({});
-    // the songs placed as the published show plays them, cut where the show ends
-    std::vector<TMusicPlay> Plays = PlanMusic(ListedSongs(MusicLine_, Beats_->KnownLength()), Crossfade_);
-    if (Crossfade_) EndMusicWithShow(Plays, std::llround(Show_->Length()), *Crossfade_);
-    TimeLine_->SetBeats(BeatsInShow(Plays, Beats_->SongBeats(MusicLine_)));
+    TimeLine_->SetBeats(BeatsInShow(MusicPlan(), Beats_->SongBeats(MusicLine_)));
 }
 
 std::vector<TSoundPlay> TStagePreview::CrossfadingPlays() const {
-    // the songs overlap as the published show plays them, each by its number on the music line
-    std::vector<TMusicPlay> Plan =
-        PlanMusic(ListedSongs(MusicLine_, Beats_ ? Beats_->KnownLength() : TKnownLength{}), Crossfade_);
-    EndMusicWithShow(Plan, std::llround(Show_->Length()), *Crossfade_);
+    // each by its number on the music line
     std::vector<TSoundPlay> Plays;
-    for (const TMusicPlay& P : Plan)
+    for (const TMusicPlay& P : MusicPlan())
         Plays.push_back({static_cast<int32_t>(P.Song), double(P.Start), double(P.Length), double(P.FadeIn),
                          double(P.FadeOut)});
     return Plays;

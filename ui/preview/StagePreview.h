@@ -84,6 +84,8 @@ class TStagePreview : public QWidget {
     void PaintStage(class QPainter& Painter, const QRect& Area);
     // The beats found so far of the songs the show plays, onto the time line.
     void ShowBeats();
+    // The songs as the published show places them (the length known so far of each).
+    std::vector<TMusicPlay> MusicPlan() const;
     // With a crossfade: the songs' plays, and the files they number.
     std::vector<TSoundPlay> CrossfadingPlays() const;
     std::vector<std::string> MusicFiles() const;
