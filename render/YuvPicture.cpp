@@ -13,8 +13,19 @@ constexpr int32_t LumaBase = (16 << 16) + (1 << 15);
 // Chroma is taken from the sum of four pixels: two more bits, and its rounding.
 constexpr int32_t ChromaBase = (128 << 18) + (1 << 17);
 
-// Plain loops over 32-bit pixels, which the compiler turns into vector code.
-void LumaRow(const uint32_t* __restrict In, uint8_t* __restrict Out, int Width) {
+// Plain loops over 32-bit pixels, which the compiler turns into vector code: twice, for processors with
+// AVX2 (eight 32-bit products an instruction; SSE2 has none for 32 bits and takes several) and for the
+// others, chosen when the program starts.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef PIXEL_LOOP
+#define PIXEL_LOOP
+#endif
+
+PIXEL_LOOP void LumaRow(const uint32_t* __restrict In, uint8_t* __restrict Out, int Width) {
     for (int X = 0; X < Width; ++X) {
         const uint32_t P = In[X];
         const int32_t R = (P >> 16) & 255, G = (P >> 8) & 255, B = P & 255;
@@ -24,7 +35,7 @@ void LumaRow(const uint32_t* __restrict In, uint8_t* __restrict Out, int Width) 
 
 // U and V of the 2 x 2 blocks of rows A and B (the same row at an odd height's end); an odd width's last
 // column counts twice.
-void ChromaRow(const uint32_t* __restrict A, const uint32_t* __restrict B, uint8_t* __restrict U,
+PIXEL_LOOP void ChromaRow(const uint32_t* __restrict A, const uint32_t* __restrict B, uint8_t* __restrict U,
                uint8_t* __restrict V, int Width) {
     const int Pairs = Width / 2;
     for (int X = 0; X < Pairs; ++X) {
