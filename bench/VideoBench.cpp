@@ -210,6 +210,7 @@ void BM_Video(benchmark::State& State, int W, int H, int Workers, bool LargePhot
            PreparePeakMB = 0, ExportPeakMB = 0;
     int64_t Frames = 0;
     for (auto _ : State) {
+        KeepMemoryFlat();  // as the publisher does before it prepares a video's show
         bench::ResetPeakMemory();
         const auto Start = Clock::now();
         const double CpuStart = ProcessorSeconds();

@@ -477,6 +477,7 @@ void TSlideshowPublisher::MakeVideoCopies(const std::string& Folder, std::vector
 }
 
 TPublishResult TSlideshowPublisher::PublishVideo() {
+    KeepMemoryFlat();
     std::vector<std::string> Notes;
     TSlideshowOptions& O = Options_;
     const TVideoFormat Format = CheckVideoFormat(

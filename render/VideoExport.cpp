@@ -10,21 +10,18 @@
 #include "MusicMixer.h"
 #include "Stream.h"
 
-namespace {
-
-// Frames, pictures and the encoder's buffers are megabytes each and come and go with the slides: freed, they
-// go back to the system at once instead of staying with the process in the heaps of the threads that freed
-// them, so that a long export holds what it draws at the time and no more. What was freed before the export
-// (the show's preparation) goes back first.
 void KeepMemoryFlat() {
 #ifdef __GLIBC__
     static std::once_flag Once;
-    std::call_once(Once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+    std::call_once(Once, [] {
+        // Fixed, so that the thresholds do not grow with the large blocks freed: a thread's heap would then
+        // keep as much free memory as its largest picture, which trimming the heaps does not give back.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    });
     malloc_trim(0);
 #endif
 }
-
-}  // namespace
 
 TVideoFormat CheckVideoFormat(int Width, int Height, int FramesPerSecond, std::vector<std::string>& Notes) {
     const std::string Asked = std::to_string(Width) + " x " + std::to_string(Height);

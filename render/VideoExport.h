@@ -50,6 +50,13 @@ struct TVideoResult {
     std::vector<std::string> Warnings;  // music left out, pictures that could not be read
 };
 
+// Frames, pictures and the encoder's buffers are megabytes each and come and go with the slides: from now on,
+// freed, they go back to the system at once instead of staying with the process in the heaps of the threads
+// that freed them, so that making a video holds what it draws at the time and no more; what was freed before
+// goes back now. Called before a video's show is prepared (its photos' copies come and go too) and when its
+// export begins.
+void KeepMemoryFlat();
+
 // Writes the video of Show into FileName. Raises ESWFError (or EVideoCancelled) with no file made.
 TVideoResult ExportVideo(const TVideoShow& Show, const TVideoFormat& Format, const std::string& FileName,
                          const TVideoProgress& Progress = {});
