@@ -36,7 +36,7 @@ PIXEL_LOOP void LumaRow(const uint32_t* __restrict In, uint8_t* __restrict Out, 
 // U and V of the 2 x 2 blocks of rows A and B (the same row at an odd height's end); an odd width's last
 // column counts twice.
 PIXEL_LOOP void ChromaRow(const uint32_t* __restrict A, const uint32_t* __restrict B, uint8_t* __restrict U,
-               uint8_t* __restrict V, int Width) {
+                          uint8_t* __restrict V, int Width) {
     const int Pairs = Width / 2;
     for (int X = 0; X < Pairs; ++X) {
         const uint32_t P0 = A[2 * X], P1 = A[2 * X + 1], P2 = B[2 * X], P3 = B[2 * X + 1];
