@@ -21,8 +21,10 @@ TFrameWorkers::TFrameWorkers(const TShowTimeline& Timeline, TSlideArtwork& Artwo
       Clock_(Clock),
       Kind_(Kind) {
     const int Count = Workers > 0 ? Workers : Processors();
-    // A frame in hand for each worker and two more keep every one busy while the encoder takes them in turn.
-    Slots_.resize(static_cast<size_t>(Count) + 2);
+    // A frame in hand for each worker and eight more drawn ahead: a transition's frame takes up to ten times
+    // as long as a photo's, and with only a couple ahead the others stood waiting for it while the encoder
+    // ran dry (the processors were busy 1.75 of 2 instead of 1.80).
+    Slots_.resize(static_cast<size_t>(Count) + 8);
     // The workers run on threads of Qt's own pool, reserved beyond its limit: the raster engine shares out
     // the spans of a large drawing to that pool unless it is drawn there already, and handing every frame's
     // pieces to its threads and back cost more in switches than it gained, the processors being busy with
