@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include <unistd.h>
 #include <QImage>
@@ -141,33 +142,67 @@ TPictureTool& TSlideshowPublisher::Pictures() {
     return *OwnPictures_;
 }
 
-TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo,
-                                               TStagedFiles& Outputs) {
+TSlideshowPublisher::TMovingCopy TSlideshowPublisher::PlanMovingCopy(const TSlideImageData& Photo,
+                                                                     size_t Number) {
     const int32_t W = Options_.Width, H = Options_.Height;
     TPictureTool& Tool = Pictures();
+    TMovingCopy Plan;
     // Where the photo lies on the stage-sized slide, and how many more pixels it has to give.
-    const TPictureRect Area = PhotoArea(Tool, Photo, W, H);
+    Plan.Area = PhotoArea(Tool, Photo, W, H);
     double PhotoLimit = 1;
     const bool HasOriginal = !Photo.OriginalFile.empty() && fs::is_regular_file(Photo.OriginalFile);
     if (HasOriginal) {
         const TPictureRect Larger = Tool.PictureArea(Photo.OriginalFile, 2 * W, 2 * H, Photo.RotateAngle);
-        if (Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Area.Width;
+        if (Plan.Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Plan.Area.Width;
     }
-    const double Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
-    std::string Picture;
-    if (Scale > 1) {
+    Plan.Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
+    if (Plan.Scale > 1) {
         if (!MotionCopies_) MotionCopies_ = std::make_unique<TScratchFolder>("pictavo-motion");
-        Picture = MotionCopies_->Path() + "motion" + std::to_string(SlidePictures_.size()) + ".jpg";
-        const int32_t CW = static_cast<int32_t>(std::lround(W * Scale)),
-                      CH = static_cast<int32_t>(std::lround(H * Scale));
+        Plan.Copy.Source = Photo.OriginalFile;
+        Plan.Copy.Target = MotionCopies_->Path() + "motion" + std::to_string(Number) + ".jpg";
+        Plan.Copy.Width = static_cast<int32_t>(std::lround(W * Plan.Scale));
+        Plan.Copy.Height = static_cast<int32_t>(std::lround(H * Plan.Scale));
         // A video's copy is made as its stage-sized copies are, at a quality that keeps every colour's
         // pixels.
-        const int32_t Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
+        Plan.Copy.Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
+        Plan.Copy.Angle = Photo.RotateAngle;
+        Plan.Copy.BackgroundColor = Options_.BackgroundColor;
+    }
+    return Plan;
+}
+
+void TSlideshowPublisher::StartMovingCopies(const TEntryList& Strip) {
+    std::vector<TCopyOrder> Orders;
+    for (const auto& Entry : Strip)
+        if (Entry->IsPhoto() && Entry->Motion.Moves) {
+            TMovingCopy Plan = PlanMovingCopy(*Entry, MovingCopies_.size());
+            if (Plan.Scale > 1) {
+                Plan.Order = Orders.size();
+                Orders.push_back(Plan.Copy);
+            }
+            MovingCopies_.emplace(Entry.get(), std::move(Plan));
+        }
+    if (!Orders.empty())
+        CopiesAhead_ = std::make_unique<TCopiesAhead>(Pictures(), std::move(Orders),
+                                                      static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo,
+                                               TStagedFiles& Outputs) {
+    const int32_t W = Options_.Width, H = Options_.Height;
+    const auto Planned = MovingCopies_.find(&Photo);
+    const TMovingCopy Plan =
+        Planned != MovingCopies_.end() ? Planned->second : PlanMovingCopy(Photo, MovingCopies_.size());
+    std::string Picture = Plan.Copy.Target;
+    if (Plan.Scale > 1) {
         try {
-            Tool.MakeWorkingCopy(Photo.OriginalFile, Picture, CW, CH, Quality, Photo.RotateAngle,
-                                 Options_.BackgroundColor);
+            if (Plan.Order != TMovingCopy::NotAhead && CopiesAhead_)
+                CopiesAhead_->Wait(Plan.Order);
+            else
+                Pictures().MakeWorkingCopy(Plan.Copy.Source, Picture, Plan.Copy.Width, Plan.Copy.Height,
+                                           Plan.Copy.Quality, Plan.Copy.Angle, Plan.Copy.BackgroundColor);
             for (const TTextData& Text : Photo.TextDataList)
-                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Scale);
+                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Plan.Scale);
         } catch (const std::exception&) {
             // An original that cannot be read now moves on its working copy, less sharp when zoomed.
             Picture.clear();
@@ -185,7 +220,7 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
         Slide = AddPicture(Engine, Picture);
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, {}}});
     }
-    Slide->Motion = MotionRecord(Photo.Motion, Area);
+    Slide->Motion = MotionRecord(Photo.Motion, Plan.Area);
     return Slide;
 }
 
@@ -236,6 +271,15 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     Engine->SyncToTime = false;
 
     Report(Status_, 0);
+    // The moving photos' larger copies are made ahead while the slides before them are built.
+    StartMovingCopies(Strip);
+    struct TStopCopies {
+        TSlideshowPublisher& P;
+        ~TStopCopies() {
+            P.CopiesAhead_.reset();
+            P.MovingCopies_.clear();
+        }
+    } StopCopies{*this};
     // The engine makes each slide with its picture in the movie; the schedule times them.
     class TEngineSink : public TShowScheduleSink {
       public:
