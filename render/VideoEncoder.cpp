@@ -160,7 +160,14 @@ TVideoEncoder::TVideoEncoder(const std::string& FileName, const TVideoFormat& Fo
         av_channel_layout_copy(&S.Audio->ch_layout, &Stereo);
         S.Audio->time_base = AVRational{1, Format.SampleRate};
         if (S.Output->oformat->flags & AVFMT_GLOBALHEADER) S.Audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        S.Check(avcodec_open2(S.Audio, Aac, nullptr), "the AAC encoder");
+        // FFmpeg's "fast" coder: at this rate it sounds as good as its default "twoloop" (better, by FFmpeg's
+        // own account when it made it the default for a while) for half the processor time, which the
+        // pictures need more.
+        AVDictionary* AudioOptions = nullptr;
+        av_dict_set(&AudioOptions, "aac_coder", "fast", 0);
+        const int AudioOpened = avcodec_open2(S.Audio, Aac, &AudioOptions);
+        av_dict_free(&AudioOptions);
+        S.Check(AudioOpened, "the AAC encoder");
         S.AudioStream = avformat_new_stream(S.Output, nullptr);
         if (!S.AudioStream) S.Fail("out of memory");
         S.AudioStream->time_base = S.Audio->time_base;
