@@ -149,8 +149,26 @@ const QImage& TStageRenderer::Frame(double T, bool* Changed) {
     return Frame_;
 }
 
+bool TStageRenderer::CoversStage(const TSlideState& S) {
+    const TSlideProperties& P = S.Properties;
+    if (P[spAlpha] < 100 || S.Reveal) return false;
+    const QSize Size = Artwork_.Size(S.Index);
+    const QTransform Matrix =
+        SlideMatrix({static_cast<double>(Size.width()), static_cast<double>(Size.height())}, P, S.Motion);
+    if (Matrix.m12() != 0 || Matrix.m21() != 0 || Matrix.m11() <= 0 || Matrix.m22() <= 0) return false;
+    if (!Matrix.mapRect(QRectF(QPointF(0, 0), QSizeF(Size))).contains(QRectF(0, 0, Width_, Height_)))
+        return false;
+    for (const QImage& Picture : Artwork_.Pictures(S.Index))
+        if (!Picture.hasAlphaChannel() && Picture.deviceIndependentSize().width() >= Size.width() &&
+            Picture.deviceIndependentSize().height() >= Size.height())
+            return true;
+    return false;
+}
+
 void TStageRenderer::Draw(const std::vector<TSlideState>& States) {
-    Frame_.fill(Background_);
+    // The background shows only where the lowest slide leaves the stage uncovered: an opaque photo over the
+    // whole stage (the most frames of a show) leaves none.
+    if (States.empty() || !CoversStage(States.front())) Frame_.fill(Background_);
     QPainter Painter(&Frame_);
     for (const TSlideState& S : States) DrawSlide(Painter, S);
 }

@@ -44,6 +44,8 @@ class TStageRenderer {
     const QImage& PictureFor(const QImage& Picture, double Scale);
     std::vector<TSlideState> StateAt(double T);
     void Draw(const std::vector<TSlideState>& States);
+    // Whether the slide, drawn, sets every pixel of the stage.
+    bool CoversStage(const TSlideState& S);
     void DrawSlide(class QPainter& Painter, const TSlideState& S);
 
     const TShowTimeline& Timeline_;

@@ -91,6 +91,30 @@ TEST_F(StageRendererTest, TheClickAreaUnderASlideShowsOnlyWhileItIsTranslucent) 
     EXPECT_TRUE(Near(PixelAt(F, 50, 40), Red));
 }
 
+TEST_F(StageRendererTest, TheBackgroundComesBackWhereTheSlideUnderAllNoLongerCovers) {
+    // The stage's background is left undrawn under an opaque slide that covers it all; a frame drawn after
+    // one that was covered shows it again wherever the lowest slide has moved, shrunk or faded away.
+    const std::string A = Files.Solid("a", 100, 80, Red);
+    TSSObject& Slide = Show.Add({A});
+    Slide.AddAction(0, 1, 0, 1000, 0, 0)->AddPosition(0, 0, 50, 0);
+    TSSConditionActions* Shrink = Slide.AddAction(0, 1, 1000, 1000, 0, 0);
+    Shrink->AddPosition(50, 0, 0, 0);
+    Shrink->AddScale(100, 100, 50, 50);
+    Slide.AddAction(0, 1, 2000, 1000, 0, 0)->AddAlpha(100, 50);
+    TStageRenderer& R = Render(1000, Green);
+    const struct {
+        double T;
+        int X, Y;
+        QColor Colour;
+    } Cases[] = {
+        {1000, 2, 2, Green}, {2000, 2, 2, Green}, {3000, 2, 2, Green}, {3000, 50, 40, QColor(128, 80, 0)}};
+    for (const auto& C : Cases) {
+        EXPECT_TRUE(Near(PixelAt(R.Frame(0), 10, 10), Red));  // covered all over
+        const QColor Got = PixelAt(R.Frame(C.T), C.X, C.Y);
+        EXPECT_TRUE(Near(Got, C.Colour, 3)) << C.T << " ms: " << Got.name().toStdString();
+    }
+}
+
 TEST_F(StageRendererTest, FramesThatDoNotChangeAreNotDrawnAgain) {
     const std::string A = Files.Solid("a", 100, 80, Red);
     Show.Add({A}).AddAction(0, 1, 0, 1000, 0, 0)->AddAlpha(0, 100);
