@@ -4,7 +4,6 @@
 #include <charconv>
 #include <filesystem>
 #include <limits>
-#include <thread>
 
 #include <unistd.h>
 #include <QImage>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 
 #include "Caption.h"
+#include "CopyWorkers.h"
 #include "Executable.h"
 #include "FlashSprite.h"
 #include "HtmlPage.h"
@@ -142,67 +142,50 @@ TPictureTool& TSlideshowPublisher::Pictures() {
     return *OwnPictures_;
 }
 
-TSlideshowPublisher::TMovingCopy TSlideshowPublisher::PlanMovingCopy(const TSlideImageData& Photo,
-                                                                     size_t Number) {
+TSlideshowPublisher::TMotionCopy TSlideshowPublisher::OrderMotionCopy(const TSlideImageData& Photo) {
     const int32_t W = Options_.Width, H = Options_.Height;
     TPictureTool& Tool = Pictures();
-    TMovingCopy Plan;
+    TMotionCopy Copy;
     // Where the photo lies on the stage-sized slide, and how many more pixels it has to give.
-    Plan.Area = PhotoArea(Tool, Photo, W, H);
+    Copy.Area = PhotoArea(Tool, Photo, W, H);
     double PhotoLimit = 1;
     const bool HasOriginal = !Photo.OriginalFile.empty() && fs::is_regular_file(Photo.OriginalFile);
     if (HasOriginal) {
         const TPictureRect Larger = Tool.PictureArea(Photo.OriginalFile, 2 * W, 2 * H, Photo.RotateAngle);
-        if (Plan.Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Plan.Area.Width;
+        if (Copy.Area.Width > 0) PhotoLimit = static_cast<double>(Larger.Width) / Copy.Area.Width;
     }
-    Plan.Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
-    if (Plan.Scale > 1) {
+    Copy.Scale = HasOriginal ? MotionCopyScale(Photo.Motion, W, H, PhotoLimit) : 1;
+    if (Copy.Scale > 1) {
         if (!MotionCopies_) MotionCopies_ = std::make_unique<TScratchFolder>("pictavo-motion");
-        Plan.Copy.Source = Photo.OriginalFile;
-        Plan.Copy.Target = MotionCopies_->Path() + "motion" + std::to_string(Number) + ".jpg";
-        Plan.Copy.Width = static_cast<int32_t>(std::lround(W * Plan.Scale));
-        Plan.Copy.Height = static_cast<int32_t>(std::lround(H * Plan.Scale));
+        Copy.Picture = MotionCopies_->Path() + "motion" + std::to_string(MotionPlans_.size()) + ".jpg";
         // A video's copy is made as its stage-sized copies are, at a quality that keeps every colour's
         // pixels.
-        Plan.Copy.Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
-        Plan.Copy.Angle = Photo.RotateAngle;
-        Plan.Copy.BackgroundColor = Options_.BackgroundColor;
+        const int32_t Quality = Options_.PublishType == ptVideo ? VideoCopyQuality : Options_.ImageQuality;
+        TCopyOrder Order;
+        Order.Source = Photo.OriginalFile;
+        Order.Target = Copy.Picture;
+        Order.Width = static_cast<int32_t>(std::lround(W * Copy.Scale));
+        Order.Height = static_cast<int32_t>(std::lround(H * Copy.Scale));
+        Order.Quality = Quality;
+        Order.Angle = Photo.RotateAngle;
+        Order.BackgroundColor = Options_.BackgroundColor;
+        CopyWorkers_->Order(Order);
     }
-    return Plan;
-}
-
-void TSlideshowPublisher::StartMovingCopies(const TEntryList& Strip) {
-    std::vector<TCopyOrder> Orders;
-    for (const auto& Entry : Strip)
-        if (Entry->IsPhoto() && Entry->Motion.Moves) {
-            TMovingCopy Plan = PlanMovingCopy(*Entry, MovingCopies_.size());
-            if (Plan.Scale > 1) {
-                Plan.Order = Orders.size();
-                Orders.push_back(Plan.Copy);
-            }
-            MovingCopies_.emplace(Entry.get(), std::move(Plan));
-        }
-    if (!Orders.empty())
-        CopiesAhead_ = std::make_unique<TCopiesAhead>(Pictures(), std::move(Orders),
-                                                      static_cast<int>(std::thread::hardware_concurrency()));
+    return Copy;
 }
 
 TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo,
                                                TStagedFiles& Outputs) {
     const int32_t W = Options_.Width, H = Options_.Height;
-    const auto Planned = MovingCopies_.find(&Photo);
-    const TMovingCopy Plan =
-        Planned != MovingCopies_.end() ? Planned->second : PlanMovingCopy(Photo, MovingCopies_.size());
-    std::string Picture = Plan.Copy.Target;
-    if (Plan.Scale > 1) {
+    auto Planned = MotionPlans_.find(&Photo);
+    if (Planned == MotionPlans_.end()) Planned = MotionPlans_.emplace(&Photo, OrderMotionCopy(Photo)).first;
+    const TMotionCopy& Copy = Planned->second;
+    std::string Picture = Copy.Picture;
+    if (!Picture.empty()) {
         try {
-            if (Plan.Order != TMovingCopy::NotAhead && CopiesAhead_)
-                CopiesAhead_->Wait(Plan.Order);
-            else
-                Pictures().MakeWorkingCopy(Plan.Copy.Source, Picture, Plan.Copy.Width, Plan.Copy.Height,
-                                           Plan.Copy.Quality, Plan.Copy.Angle, Plan.Copy.BackgroundColor);
+            CopyWorkers_->Wait(Picture);
             for (const TTextData& Text : Photo.TextDataList)
-                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Plan.Scale);
+                DrawCaption(Picture, Text.Text, TCaptionFont::Of(Text), Text.Left, Text.Top, Copy.Scale);
         } catch (const std::exception&) {
             // An original that cannot be read now moves on its working copy, less sharp when zoomed.
             Picture.clear();
@@ -220,7 +203,7 @@ TSSObject* TSlideshowPublisher::AddMovingPhoto(TSlideShowEngine& Engine, const T
         Slide = AddPicture(Engine, Picture);
         SlidePictures_.push_back({{Slides().front()->FileName, {}}, {Picture, {}}});
     }
-    Slide->Motion = MotionRecord(Photo.Motion, Plan.Area);
+    Slide->Motion = MotionRecord(Photo.Motion, Copy.Area);
     return Slide;
 }
 
@@ -271,15 +254,6 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
     Engine->SyncToTime = false;
 
     Report(Status_, 0);
-    // The moving photos' larger copies are made ahead while the slides before them are built.
-    StartMovingCopies(Strip);
-    struct TStopCopies {
-        TSlideshowPublisher& P;
-        ~TStopCopies() {
-            P.CopiesAhead_.reset();
-            P.MovingCopies_.clear();
-        }
-    } StopCopies{*this};
     // The engine makes each slide with its picture in the movie; the schedule times them.
     class TEngineSink : public TShowScheduleSink {
       public:
@@ -333,6 +307,19 @@ std::unique_ptr<TSlideShowEngine> TSlideshowPublisher::BuildShow(TStagedFiles& O
         TStagedFiles& Outputs_;
         std::string First_;
     } Sink(*this, *Engine, Outputs);
+    // The moving photos' copies are made on worker threads while the strip is built, which waits for each
+    // only as it adds its photo.
+    struct TCopiesDone {
+        TSlideshowPublisher& P;
+        ~TCopiesDone() {
+            P.CopyWorkers_.reset();
+            P.MotionPlans_.clear();
+        }
+    } CopiesDone{*this};
+    MotionPlans_.clear();
+    CopyWorkers_ = std::make_unique<TCopyWorkers>(Pictures(), 0);
+    for (const auto& Tile : Strip)
+        if (Tile->IsPhoto() && Tile->Motion.Moves) MotionPlans_.emplace(Tile.get(), OrderMotionCopy(*Tile));
     const TIniTransitionCatalogue Catalogue(Environment_.TransitionCatalogue());
     // Crossfading songs play as long as they decode to, which the schedule's lengths from the captions
     // do not know.

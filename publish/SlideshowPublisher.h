@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CopiesAhead.h"
+#include "CopyWorkers.h"
 #include "MovingPhotos.h"
 #include "MusicPlan.h"
 #include "PhotoFolder.h"
@@ -129,21 +129,17 @@ class TSlideshowPublisher {
     void Report(const std::string& Text, int Percent);
     std::unique_ptr<TSlideShowEngine> BuildShow(TStagedFiles& Outputs);
     std::string PhotoWithTexts(const TSlideImageData& Photo, TStagedFiles& Outputs);
-    // What a moving photo's slide is made of: where the photo lies on the stage-sized slide, and the copy
-    // as large as its deepest zoom needs (when that is larger than the stage), numbered Number.
-    struct TMovingCopy {
-        static constexpr size_t NotAhead = static_cast<size_t>(-1);
-        TPictureRect Area;
-        double Scale = 1;
-        TCopyOrder Copy;
-        size_t Order = NotAhead;  // in CopiesAhead_
-    };
-    TMovingCopy PlanMovingCopy(const TSlideImageData& Photo, size_t Number);
-    // Plans every moving photo of the strip and starts making their copies ahead.
-    void StartMovingCopies(const TEntryList& Strip);
     // A moving photo's slide: its copy as large as its deepest zoom needs, texts burnt in at their places
     // scaled with it, drawn over the stage; its motion, whose times BuildShow sets.
     TSSObject* AddMovingPhoto(TSlideShowEngine& Engine, const TSlideImageData& Photo, TStagedFiles& Outputs);
+    // A moving photo's place on the stage-sized slide and the scale of its copy, which is ordered from the
+    // copy workers when it is larger than the stage (Picture names it then).
+    struct TMotionCopy {
+        TPictureRect Area;
+        double Scale = 1;
+        std::string Picture;
+    };
+    TMotionCopy OrderMotionCopy(const TSlideImageData& Photo);
     TPictureTool& Pictures();
     // A slide of the picture: in the movie, or beside it for a page.
     TSSObject* AddPicture(TSlideShowEngine& Engine, const std::string& Picture);
@@ -170,10 +166,9 @@ class TSlideshowPublisher {
     std::string StartPicture_;  // the page's picture of the first frame, beside the movie; empty when none
     std::unique_ptr<TPictureTool> OwnPictures_;  // when the environment brings none
     std::unique_ptr<TScratchFolder> MotionCopies_;
-    // While the show is built: the moving photos' plans, by their entries in the strip, and their copies
-    // being made.
-    std::map<const TSlideImageData*, TMovingCopy> MovingCopies_;
-    std::unique_ptr<TCopiesAhead> CopiesAhead_;
+    // While the show is built: the moving photos' copies being made, and what was ordered for each photo.
+    std::unique_ptr<TCopyWorkers> CopyWorkers_;
+    std::map<const TSlideImageData*, TMotionCopy> MotionPlans_;
     std::unique_ptr<TPhotoFolder> PhotoFolder_;  // a page's photos, while the show is made
     bool PhotosBeside_ = false;  // the page's photos are in their folder  // the moving photos' copies, kept
                                  // while the show is made
