@@ -221,8 +221,14 @@ TEST_F(StripKeysTest, AnEffectDroppedOnAPhotoSetsTheTransitionBeforeIt) {
                   C.Accept)
             << C.Index;
 
-    F.Transitions()->setCurrentRow(0);
-    const QString Effect = F.Transitions()->item(0)->text();
+    // An effect other than the one the photos were added with at random, so that the drop shows.
+    int Row = 0;
+    while (Row + 1 < F.Transitions()->count() &&
+           F.Project().TransitionGlyph(F.Transitions()->item(Row)->text().toStdString()) ==
+               F.Project().Entry(3).FileName)
+        ++Row;
+    F.Transitions()->setCurrentRow(Row);
+    const QString Effect = F.Transitions()->item(Row)->text();
     const std::string Glyph = F.Project().TransitionGlyph(Effect.toStdString());
     ASSERT_NE(F.Project().Entry(3).FileName, Glyph);
     auto* Data = new QMimeData;
